@@ -56,7 +56,7 @@ int Count(const QImage& image, QRgb colour)
 
 TEST(Pictures, ShippedConstructionDrawing)
 {
-    test::EnsureQtApplication();
+    ASSERT_TRUE(test::QtApplicationReady());
     test::TTempFolder folder;
     const std::string path = folder / "wall.png";
     const auto run = Draw({"--output", path, "--width", "600", "--height", "300"});
@@ -73,7 +73,7 @@ TEST(Pictures, ShippedConstructionDrawing)
 
 TEST(Pictures, ShippedConstructionCondensationDiagram)
 {
-    test::EnsureQtApplication();
+    ASSERT_TRUE(test::QtApplicationReady());
     test::TTempFolder folder;
     const std::string path = folder / "diagram.png";
     const auto run = Draw({"--kind", "condensation", "--conditions", kConditions, "--month", "1", "--legend",

@@ -1,20 +1,10 @@
 #pragma once
-// One Qt application for the test program, on the offscreen platform (fonts need it).
-#include <QGuiApplication>
-
-#include <memory>
-
+// One Qt application for the test program, on the offscreen platform (fonts need it). It is
+// made before the first test and deleted after the last, before the program's static
+// objects go, which Qt's own clean-up relies on.
 namespace kivo::test {
 
-inline void EnsureQtApplication()
-{
-    static std::unique_ptr<QGuiApplication> app;
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 3;
-        static char name[] = "kivo_render_tests", option[] = "-platform", platform[] = "offscreen";
-        static char* argv[] = {name, option, platform, nullptr};
-        app = std::make_unique<QGuiApplication>(argc, argv);
-    }
-}
+// True once the application exists (made by the test environment).
+bool QtApplicationReady();
 
 } // namespace kivo::test

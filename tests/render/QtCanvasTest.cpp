@@ -21,7 +21,7 @@ QRgb Rgb(TColor c)
 
 TEST(QtCanvas, RectangleEdgesAndHatching)
 {
-    test::EnsureQtApplication();
+    ASSERT_TRUE(test::QtApplicationReady());
     const TColor fill = RgbColor(200, 100, 50);
     const QImage image = DrawingImage(60, 40, [&](TCanvas& canvas) {
         canvas.Pen = {clBlack, 1, TPenStyle::Solid};
@@ -50,7 +50,7 @@ TEST(QtCanvas, RectangleEdgesAndHatching)
 
 TEST(QtCanvas, DrawingInARectangleAndItsHitTest)
 {
-    test::EnsureQtApplication();
+    ASSERT_TRUE(test::QtApplicationReady());
     TMaterial concrete, insulation;
     concrete.Group = 3;
     insulation.Group = 5;
