@@ -8,6 +8,7 @@
 #include "materials/MaterialList.h"
 
 #include <algorithm>
+#include <thread>
 #include <variant>
 
 namespace kivo {
@@ -94,6 +95,27 @@ void ComputeConstructionRow(TMatDBRec& row, const TMaterialList& library, const 
     row.CM3 = SurfaceHeatCapacity(construction, 0.03, failing);
 }
 
+namespace {
+
+// Runs fn(first, last) over [0, count) on the calling thread and, for large counts, one
+// more thread: the calculations only read the library, each row is written by one thread.
+template <class F>
+void ForRows(std::size_t count, F fn)
+{
+    constexpr std::size_t kParallelFrom = 2000;
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (count < kParallelFrom || cores < 2) {
+        fn(std::size_t{0}, count);
+        return;
+    }
+    const std::size_t half = count / 2;
+    std::thread other([&] { fn(half, count); });
+    fn(std::size_t{0}, half);
+    other.join();
+}
+
+} // namespace
+
 void FillRow(TMatDBRec& row, const TMaterialList& library, const TCalcOptions& options, TConstructionRows* out)
 {
     row.ReadOnly = row.Entry->ReadOnly();
@@ -124,10 +146,12 @@ void FillConstructionRows(const TMaterialList& library, const TCalcOptions& opti
             const TBasicMaterialDB& entry = db->Entry(e);
             const int kind = entry.KindCode();
             if (kind == mkConstruction) {
+                // Calculated below, for all user constructions at once.
                 TMatDBRec row;
                 row.Entry = &entry;
                 row.LibraryIndex = f;
-                FillRow(row, library, options, &out);
+                row.ReadOnly = entry.ReadOnly();
+                row.UsageFlags = UsageOf(entry);
                 out.Rows.push_back(std::move(row));
             } else if (kind == mkBTK && pickMode != kPickConstruction) {
                 const auto& btk = static_cast<const TBTKMaterialDB&>(entry);
@@ -148,23 +172,32 @@ void FillConstructionRows(const TMaterialList& library, const TCalcOptions& opti
             }
         }
     }
+    RecomputeConstructionRows(out.Rows, library, options);
+    for (const TMatDBRec& row : out.Rows)
+        if (row.IsConstruction())
+            AddOnce(out.References, row.Reference);
     NameRows(out.Rows, language);
 }
 
 void RecomputeConstructionRows(std::vector<TMatDBRec>& rows, const TMaterialList& library,
                                const TCalcOptions& options)
 {
-    for (TMatDBRec& row : rows)
-        if (row.IsConstruction())
-            ComputeConstructionRow(row, library, options);
+    ForRows(rows.size(), [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i)
+            if (rows[i].IsConstruction())
+                ComputeConstructionRow(rows[i], library, options);
+    });
 }
 
 void NameRows(std::vector<TMatDBRec>& rows, std::string_view language)
 {
-    for (TMatDBRec& row : rows) {
-        row.Name = row.Entry != nullptr ? row.Entry->GetDisplayName(row.Country, language) : std::string();
-        row.NameUpper = UpperAsciiLetters(row.Name);
-    }
+    ForRows(rows.size(), [&](std::size_t first, std::size_t last) {
+        for (std::size_t i = first; i < last; ++i) {
+            TMatDBRec& row = rows[i];
+            row.Name = row.Entry != nullptr ? row.Entry->GetDisplayName(row.Country, language) : std::string();
+            row.NameUpper = UpperAsciiLetters(row.Name);
+        }
+    });
 }
 
 int UsageMaskOfItem(int itemIndex)

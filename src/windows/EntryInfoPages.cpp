@@ -126,12 +126,12 @@ public:
         p->drawRect(r.adjusted(0, 0, -1, -1));
         p->restore();
     }
-    static QRect SwatchRect(const QRect& cell) { return QRect(cell.left() + 2, cell.top() + 3, 22, cell.height() - 6); }
+    static QRect SwatchRect(const QRect& cell) { return QRect(cell.left() + 2, cell.top() + 3, 26, cell.height() - 6); }
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
         if (index.column() == 0 && index.data(kMaterialRole).value<void*>() != nullptr)
-            option->rect.adjust(28, 0, 0, 0);
+            option->rect.adjust(32, 0, 0, 0);
     }
 };
 
@@ -294,6 +294,8 @@ QWidget* TEntryInfoPages::BuildConstructionPage()
     Layers->setUniformRowHeights(true);
     Layers->header()->setStretchLastSection(false);
     Layers->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    Layers->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    Layers->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     auto* split = new QSplitter(Qt::Vertical, page);
     split->setObjectName(QStringLiteral("spConstruction"));
     auto* drawingArea = new QWidget(split);
@@ -315,8 +317,8 @@ void TEntryInfoPages::Retranslate()
 {
     Links->setHeaderLabels({DictText("fld_Title", "Titre"), DictText("fld_Size", "Taille"), QStringLiteral("URL")});
     Details->setHeaderLabels({DictText("fld_Caption", "Propriété"), DictText("fld_Value", "Valeur")});
-    Layers->setHeaderLabels({DictText("fld_matName", "section"), DictText("fld_Thickness", "Epaisseur") + " [cm]",
-                             DictText("fld_Conductivity", "Conductivité") + QStringLiteral(" [W/(m·K)]")});
+    Layers->setHeaderLabels({DictText("fld_matName", "section"), DictText("fld_Thickness", "Epaisseur") + "\n[cm]",
+                             DictText("fld_Conductivity", "Conductivité") + QStringLiteral("\n[W/(m·K)]")});
 }
 
 void TEntryInfoPages::ShowRow(const TMatDBRec* row, const TMaterialList& library)
@@ -355,8 +357,9 @@ void TEntryInfoPages::ShowCatalogueInfo(const TMatDBRec* row, const TMaterialLis
     const std::string lang = CurrentLanguageCode();
     if (const TOMatdb_explanation* e = row->Entry->Explanation(lang))
         Explanations->setPlainText(Q(e->GetText(explanation_props::text)));
-    const QIcon icons[] = {style()->standardIcon(QStyle::SP_FileLinkIcon), style()->standardIcon(QStyle::SP_FileIcon),
-                           style()->standardIcon(QStyle::SP_DirIcon)};
+    // The document kinds' images: other, PDF document, picture.
+    const QIcon icons[] = {QIcon(QStringLiteral(":/kivo/icons/doc-link.svg")), QIcon(QStringLiteral(":/kivo/icons/doc-pdf.svg")),
+                           QIcon(QStringLiteral(":/kivo/icons/doc-picture.svg"))};
     for (const TCatalogueDocument& d : CatalogueDocuments(*row->Entry, lang)) {
         if (d.Kind.Kind == kDocumentPicture && ImageAddress.isEmpty()) {
             ImageAddress = Q(d.Href);
@@ -589,7 +592,9 @@ void TEntryInfoPages::FillCatalogueDetails(const TBasicMaterialDB* entry, const 
             group = AddDetail(nullptr, ManualText(line.Group, line.GroupDefault), {}, dkGroup);
         AddDetail(group, Q(caption), value, dkValue);
     }
+    // The captions take what they need, up to about half the width; the values the rest.
     Details->resizeColumnToContents(0);
+    Details->setColumnWidth(0, std::min(Details->columnWidth(0), Details->viewport()->width() * 11 / 20));
 }
 
 // ---- construction page ----------------------------------------------------------
@@ -629,8 +634,6 @@ void TEntryInfoPages::RebuildLayerTree(const TConstruction& construction)
         }
         node->setExpanded(true);
     }
-    Layers->resizeColumnToContents(1);
-    Layers->resizeColumnToContents(2);
 }
 
 } // namespace kivo

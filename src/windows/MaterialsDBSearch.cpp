@@ -314,6 +314,7 @@ void TfmMaterialsDBSearch::BuildWidgets()
     Split->addWidget(Info);
     Split->setStretchFactor(0, 3);
     Split->setStretchFactor(1, 2);
+    Split->setSizes({700, 480});
 
     // Options in force and the buttons.
     OptionsBox = new QGroupBox(QStringLiteral("Options choisis pour le calcul"), central);
@@ -498,6 +499,11 @@ void TfmMaterialsDBSearch::FirstFill()
             Options.Locked = locked;
     }
     FillList(false);
+    if (!ColumnsRestored) {
+        // Numbers and codes take the width they need; the name keeps its room.
+        for (int c = ccThickness; c < ccColumnCount; ++c)
+            List->resizeColumnToContents(c);
+    }
     SelectVisibleRow(0);
     ShowOptionsSummary();
     List->setFocus();
@@ -750,7 +756,7 @@ void TfmMaterialsDBSearch::RestoreState()
         Split->restoreState(split);
     const QByteArray header = QByteArray::fromBase64(QByteArray::fromStdString(State.Get(kFormName, "Columns")));
     if (!header.isEmpty())
-        List->header()->restoreState(header);
+        ColumnsRestored = List->header()->restoreState(header);
     const int column = State.GetInt(kFormName, "SortColumn", ccName);
     const auto order = State.GetInt(kFormName, "SortOrder", 0) == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
     Model->SortRows(column, order);

@@ -115,6 +115,7 @@ private:
     bool MainForm = false;
     bool Loaded = false;
     bool Filling = false;
+    bool ColumnsRestored = false;
     TCalcOptions Options;
     const TBasicMaterialDB* PickedEntry = nullptr;
     TWindowState State;

@@ -136,6 +136,7 @@ TEST_F(ConstructionRowsTest, ColumnsOrderRows)
     TMatDBRec ready = floor, notReady = floor;
     ready.LcaReady = true;
     notReady.Name = "Zzz";
+    notReady.LcaReady = false;
     EXPECT_LT(CompareRows(notReady, ready, ccLcaReady, CompareIgnoringCase), 0);
     EXPECT_EQ(CompareRows(floor, floor, ccUValue, CompareIgnoringCase), 0);
 }
