@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -712,6 +713,7 @@ void TfmMaterialsDBSearch::AfterTranslate(int /*language*/)
                         DictText("fld_LCIAReady", "LCA ok")};
     Model->SetHeaders(headers);
     Info->Retranslate();
+    PrintButton->setText(acPrint->text());
     ResetFilterListItem0();
     Kinds->setCurrentIndex(-1);
     if (MainForm)
@@ -802,6 +804,24 @@ void TfmMaterialsDBSearch::closeEvent(QCloseEvent* event)
     if (MainForm)
         SaveState();
     QMainWindow::closeEvent(event);
+    emit Closed();
+}
+
+// ---- picker ---------------------------------------------------------------------
+
+const TBasicMaterialDB* PickConstruction(QWidget* parent, const TCalcOptions& options)
+{
+    TfmMaterialsDBSearch picker(kPickConstruction, parent);
+    picker.setWindowFlag(Qt::Window);
+    picker.setWindowModality(Qt::ApplicationModal);
+    TCalcOptions locked = options;
+    locked.Locked = 1;
+    picker.SetCalcOptions(locked);
+    QEventLoop loop;
+    QObject::connect(&picker, &TfmMaterialsDBSearch::Closed, &loop, &QEventLoop::quit);
+    picker.show();
+    loop.exec();
+    return picker.SelectedEntry();
 }
 
 } // namespace kivo

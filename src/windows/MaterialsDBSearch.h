@@ -87,6 +87,8 @@ public:
 signals:
     // The list was filled (first fill and refills).
     void ListFilled();
+    // The window closed (a picker's end).
+    void Closed();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -167,5 +169,9 @@ private:
     QAction* acAbout = nullptr;
     QAction* acHelp = nullptr;
 };
+
+// Opens the construction list as a picker of user constructions over `parent`, with a
+// locked copy of the options; answers the chosen construction entry (OK), or null.
+const TBasicMaterialDB* PickConstruction(QWidget* parent, const TCalcOptions& options);
 
 } // namespace kivo

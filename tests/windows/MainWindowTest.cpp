@@ -22,6 +22,10 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include "materials/MaterialList.h"
 
 namespace kivo {
 
@@ -202,6 +206,61 @@ private slots:
         QCOMPARE(QString::fromStdString(Dm->Translater().CurrentLanguageCode()), QStringLiteral("en"));
         QCOMPARE(Model()->SortColumn(), static_cast<int>(ccThickness));
         QCOMPARE(Model()->SortOrder(), Qt::DescendingOrder);
+    }
+
+    void pickerListsUserConstructionsAndAnswersOnOk()
+    {
+        const TBasicMaterialDB* chosen = nullptr;
+        QTimer::singleShot(0, [&] {
+            auto* picker = qobject_cast<TfmMaterialsDBSearch*>(QApplication::activeModalWidget());
+            QVERIFY(picker != nullptr);
+            QVERIFY(!picker->IsMainForm());
+            auto* model = picker->ListModel();
+            QVERIFY(model->rowCount() > 0);
+            for (int i = 0; i < model->rowCount(); ++i)
+                QVERIFY(model->RowAt(i)->IsConstruction());
+            QVERIFY(picker->findChild<QWidget*>(QStringLiteral("bb__Ok"))->isVisible());
+            QVERIFY(!picker->findChild<QWidget*>(QStringLiteral("bb__close"))->isVisible());
+            QVERIFY(!picker->findChild<QWidget*>(QStringLiteral("cb__MatDBTypesList"))->isVisible());
+            picker->SelectVisibleRow(1);
+            chosen = picker->SelectedRow()->Entry;
+            picker->findChild<QPushButton*>(QStringLiteral("bb__Ok"))->click();
+        });
+        const TBasicMaterialDB* answered = PickConstruction(Window.get(), Window->CalcOptions());
+        QVERIFY(chosen != nullptr);
+        QCOMPARE(answered, chosen);
+        QTimer::singleShot(0, [] {
+            QApplication::activeModalWidget()->findChild<QPushButton*>(QStringLiteral("bb__Cancel"))->click();
+        });
+        QCOMPARE(PickConstruction(Window.get(), Window->CalcOptions()), nullptr);
+    }
+
+    void deleteAsksAndRemovesOnlyUserConstructions()
+    {
+        // Shipped constructions cannot be deleted.
+        QVERIFY(!Find<QAction>("ac__ConstructionDelete")->isEnabled());
+        // A construction of the user's custom library can.
+        auto entry = std::make_unique<TConstructionMaterialDB>();
+        entry->InitNew("Mur à effacer", "");
+        entry->Information().SetElementFlags(kUsageWall);
+        entry->Construction().SetConstructionText(
+            static_cast<const TConstructionMaterialDB*>(Model()->RowAt(0)->Entry)->Construction().ConstructionText());
+        const TBasicMaterialDB* added = entry.get();
+        const std::string id = entry->Id();
+        Dm->Materials().AddToLibrary(std::move(entry), lcUser);
+        Window->FillList(true);
+        const int row = Model()->VisibleIndexOf(added);
+        QVERIFY(row >= 0);
+        Window->SelectVisibleRow(row);
+        QVERIFY(Find<QAction>("ac__ConstructionDelete")->isEnabled());
+        const int before = Model()->rowCount();
+        Messages.clear();
+        Find<QAction>("ac__ConstructionDelete")->trigger();
+        QCOMPARE(Messages.size(), 1);
+        QVERIFY(Messages[0].contains(QStringLiteral("Mur à effacer")));
+        QCOMPARE(Model()->rowCount(), before - 1);
+        QVERIFY(Dm->Materials().FindEntry(id, false) == nullptr);
+        QVERIFY(QFile::exists(Q(Dm->Materials().CustomLibraryPath())));
     }
 };
 
