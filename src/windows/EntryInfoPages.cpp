@@ -83,8 +83,11 @@ public:
         const int kind = index.sibling(index.row(), 0).data(kKindRole).toInt();
         if (kind != dkValue)
             option->font.setBold(true);
-        if (kind == dkGroup)
-            option->palette.setColor(QPalette::Text, QColor(128, 0, 0));
+        if (kind == dkGroup) {
+            // Dark red on a light base; a light red on a dark one (the desktop's dark palette).
+            const bool dark = option->palette.color(QPalette::Base).lightness() < 128;
+            option->palette.setColor(QPalette::Text, dark ? QColor(255, 150, 150) : QColor(128, 0, 0));
+        }
     }
 };
 

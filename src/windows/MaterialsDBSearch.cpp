@@ -744,8 +744,12 @@ QString TfmMaterialsDBSearch::WindowStatePath() const
 void TfmMaterialsDBSearch::RestoreState()
 {
     const QString path = WindowStatePath();
-    if (path.isEmpty() || !State.Load(S(path)))
+    if (path.isEmpty() || !State.Load(S(path))) {
+        // No window state yet: the language the installer recorded, if any.
+        if (dmVaromel != nullptr && Dm().InstallerLanguage() >= 0)
+            acLang[Dm().InstallerLanguage() & 3]->setChecked(true);
         return;
+    }
     const QByteArray geometry = QByteArray::fromBase64(QByteArray::fromStdString(State.Get(kFormName, "Placement")));
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
