@@ -1,0 +1,76 @@
+// Every text the windows ask the dictionary for exists in the four languages: the
+// windows are opened and walked in each language, and no key may be missing a text.
+#include "windows/About.h"
+#include "windows/KivoOptions.h"
+#include "windows/MaterialsDBSearch.h"
+#include "windows/Seams.h"
+#include "windows/WindowsTestSupport.h"
+
+#include "windows/ConstructionListModel.h"
+
+#include <QAction>
+#include <QFile>
+#include <QApplication>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace kivo {
+
+class DictionaryCoverageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyWindowTextHasFourLanguages()
+    {
+        test::TKivoSandbox sandbox;
+        // A catalogue with every kind of catalogue value, so that every line of the details shows.
+        QFile rows(QStringLiteral(KIVO_FIXTURES "/rows/Rows.cel"));
+        QVERIFY(rows.open(QIODevice::ReadOnly));
+        sandbox.WriteProgramFile(QStringLiteral("MCT/Rows.cel"), rows.readAll());
+        SetMessageAnswerer([](const TMessageRequest&) { return QMessageBox::Ok; });
+        auto dm = sandbox.StartDataModule();
+        {
+            TfmMaterialsDBSearch window;
+            window.SetMainForm(true);
+            QSignalSpy filled(&window, &TfmMaterialsDBSearch::ListFilled);
+            window.show();
+            QVERIFY(filled.wait(20000));
+            for (const char* lang : {"acOptionsLangDe", "acOptionsLangEn", "acOptionsLangIt", "acOptionsLangFr"}) {
+                window.findChild<QAction*>(QString::fromLatin1(lang))->trigger();
+                for (int row = 0; row < window.ListModel()->rowCount(); ++row)
+                    window.SelectVisibleRow(row); // the information pages of every row
+                QTimer::singleShot(0, [] {
+                    if (QWidget* w = QApplication::activeModalWidget())
+                        w->findChild<QPushButton*>(QStringLiteral("bb__Cancel"))->click();
+                });
+                TCalcOptions options = window.CalcOptions();
+                EditCalcOptions(&window, options);
+                TfmAbout about(&window);
+                about.Retranslate();
+            }
+        }
+        QStringList missing;
+        const TDictionary& d = dm->Dictionary();
+        for (std::size_t i = 0; i < d.RecordCount(); ++i) {
+            const TDictRecord& r = d.Record(i);
+            bool complete = true;
+            for (const char* column : {"txt0", "txt1", "txt2", "txt3"})
+                complete = complete && !d.Text(r, column).empty();
+            if (!complete)
+                missing << QStringLiteral("%1,%2").arg(QString::fromStdString(d.Text(r, "ident")),
+                                                       QString::fromStdString(d.Text(r, "txt0")));
+        }
+        for (const QString& line : missing)
+            qInfo().noquote() << "missing text:" << line;
+        QVERIFY2(missing.isEmpty(), "keys without their four texts (listed above)");
+        SetMessageAnswerer({});
+    }
+};
+
+KIVO_WINDOW_TEST(DictionaryCoverageTest);
+
+} // namespace kivo
+
+#include "DictionaryCoverageTest.moc"
