@@ -29,6 +29,12 @@ void PaintConstruction(QPainter& painter, const QRect& rect, const TConstruction
     });
 }
 
+void PaintConstruction(QPainter& painter, const QRect& rect, const TConstruction& construction)
+{
+    TGraphicPositions positions;
+    PaintConstruction(painter, rect, construction, positions, true);
+}
+
 bool HitTestAt(const TGraphicPositions& positions, const QRect& rect, const QPoint& point, int& section, int& layer)
 {
     return HitTest(positions, point.x() - rect.left(), point.y() - rect.top(), section, layer);

@@ -19,6 +19,9 @@ namespace kivo {
 void PaintConstruction(QPainter& painter, const QRect& rect, const TConstruction& construction,
                        TGraphicPositions& positions, bool release = false);
 
+// The same without keeping the positions, as the main window and the reports draw.
+void PaintConstruction(QPainter& painter, const QRect& rect, const TConstruction& construction);
+
 // The layer of the drawing painted into rect under a point: its section and layer index.
 // False on an edge, outside the drawing or over an empty stretch.
 bool HitTestAt(const TGraphicPositions& positions, const QRect& rect, const QPoint& point, int& section, int& layer);

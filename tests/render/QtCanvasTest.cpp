@@ -63,6 +63,7 @@ TEST(QtCanvas, DrawingInARectangleAndItsHitTest)
     {
         QPainter painter(&image);
         PaintConstruction(painter, QRect(50, 40, 210, 100), c, positions);
+        PaintConstruction(painter, QRect(0, 150, 100, 50), c); // the main window's way: nothing kept
     }
     EXPECT_EQ(image.pixel(49, 60), qRgb(0, 255, 0)); // nothing outside the rectangle
     EXPECT_EQ(image.pixel(50, 40), Rgb(clWhite));
