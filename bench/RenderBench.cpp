@@ -25,7 +25,7 @@ void BM_PaintConstructionAndDiagramQImage(benchmark::State& state)
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_PaintConstructionAndDiagramQImage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintConstructionAndDiagramQImage)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 void BM_PaintConstructionQImage(benchmark::State& state)
 {
@@ -39,7 +39,7 @@ void BM_PaintConstructionQImage(benchmark::State& state)
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_PaintConstructionQImage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintConstructionQImage)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 void BM_PaintDiagramQImage(benchmark::State& state)
 {
@@ -52,7 +52,7 @@ void BM_PaintDiagramQImage(benchmark::State& state)
         benchmark::DoNotOptimize(image.constBits());
     }
 }
-BENCHMARK(BM_PaintDiagramQImage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintDiagramQImage)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 } // namespace
 
