@@ -35,10 +35,12 @@ struct TDiagramSettings {
 };
 
 // Draws the diagram of the calculated section g for month m (1..12) on a white
-// width x height box. A section that was not calculated or a month outside 1..12 leaves
-// the box white. The legend of the strip is the manual text "CondensationZI".
+// width x height box (note the order: height, then width, as the editor calls it). A
+// section that was not calculated or a month outside 1..12 leaves the box white. The
+// legend of the strip is the manual text "CondensationZI".
 void DrawCondensationDiagram(const TGlaserSection& g, int month, int fontSize, int abscissa, int minimum, int height,
                              int width, TCanvas& canvas, const TTextLookup& manualText = FrenchDefaults());
+// The same with the editor's or the reports' settings; width before height here.
 inline void DrawCondensationDiagram(const TGlaserSection& g, int month, const TDiagramSettings& s, int width,
                                     int height, TCanvas& canvas, const TTextLookup& manualText = FrenchDefaults())
 {

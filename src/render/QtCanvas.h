@@ -21,7 +21,7 @@ class TQtCanvas final : public TCanvas {
 public:
     // Draws through the painter, which must stay active while the canvas is used. The
     // painter's pen, brush, font and hints are restored when the canvas goes (after it has
-    // painted what it still held back).
+    // painted what it still held back). Paint nothing else on the painter meanwhile.
     explicit TQtCanvas(QPainter& painter);
     ~TQtCanvas() override;
     TQtCanvas(const TQtCanvas&) = delete;
