@@ -3,8 +3,8 @@
 #include "app/Varomel.h"
 #include "helpers/Text.h"
 #include "materials/CatalogueDocuments.h"
-#include "materials/MatDBCodes.h"
 #include "materials/MaterialList.h"
+#include "render/Paint.h"
 #include "windows/Seams.h"
 #include "windows/UiText.h"
 
@@ -37,12 +37,6 @@ namespace {
 enum TDetailKind { dkValue = 0, dkGroup = 1, dkLabelGroup = 2 };
 constexpr int kKindRole = Qt::UserRole + 1;
 constexpr int kMaterialRole = Qt::UserRole + 2;
-
-TDrawingBox::TPainterFn& Drawer()
-{
-    static TDrawingBox::TPainterFn drawer;
-    return drawer;
-}
 
 std::string CurrentLanguageCode()
 {
@@ -91,20 +85,6 @@ public:
     }
 };
 
-Qt::BrushStyle QtBrush(int style)
-{
-    switch (style) {
-    case bsSolid: return Qt::SolidPattern;
-    case bsHorizontal: return Qt::HorPattern;
-    case bsVertical: return Qt::VerPattern;
-    case bsFDiagonal: return Qt::FDiagPattern;
-    case bsBDiagonal: return Qt::BDiagPattern;
-    case bsCross: return Qt::CrossPattern;
-    case bsDiagCross: return Qt::DiagCrossPattern;
-    default: return Qt::NoBrush;
-    }
-}
-
 // The layer tree paints a swatch of the material's group before the name.
 class TLayerDelegate : public QStyledItemDelegate {
 public:
@@ -117,16 +97,8 @@ public:
         const auto* material = static_cast<const TMaterial*>(index.data(kMaterialRole).value<void*>());
         if (material == nullptr)
             return;
-        const auto& group = kMaterialGroups[static_cast<std::size_t>(std::clamp(material->Group, 0, 17))];
-        const QRect r = SwatchRect(option.rect);
         p->save();
-        p->setPen(Qt::NoPen);
-        p->fillRect(r, QColor(group.color & 0xFF, (group.color >> 8) & 0xFF, (group.color >> 16) & 0xFF));
-        p->setBrush(QBrush(Qt::black, QtBrush(group.brushStyle)));
-        p->drawRect(r);
-        p->setPen(QColor(80, 80, 80));
-        p->setBrush(Qt::NoBrush);
-        p->drawRect(r.adjusted(0, 0, -1, -1));
+        PaintMaterialSwatch(*p, SwatchRect(option.rect), *material, QColor(80, 80, 80));
         p->restore();
     }
     static QRect SwatchRect(const QRect& cell) { return QRect(cell.left() + 2, cell.top() + 3, 26, cell.height() - 6); }
@@ -155,16 +127,12 @@ void TDrawingBox::SetConstruction(std::shared_ptr<const TConstruction> construct
     update();
 }
 
-void TDrawingBox::SetDrawer(TPainterFn drawer) { Drawer() = std::move(drawer); }
-
-bool TDrawingBox::HasDrawer() { return static_cast<bool>(Drawer()); }
-
 void TDrawingBox::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    if (Construction && Drawer())
-        Drawer()(p, rect(), *Construction);
+    if (Construction)
+        PaintConstruction(p, rect(), *Construction);
 }
 
 void TDrawingBox::mouseDoubleClickEvent(QMouseEvent*) { emit DoubleClicked(); }
@@ -287,9 +255,6 @@ QWidget* TEntryInfoPages::BuildConstructionPage()
     faces->addStretch(1);
     faces->addWidget(exterior);
     Drawing = new TDrawingBox(page);
-    Drawing->setVisible(TDrawingBox::HasDrawer());
-    interior->setVisible(TDrawingBox::HasDrawer());
-    exterior->setVisible(TDrawingBox::HasDrawer());
     Layers = new QTreeWidget(page);
     Layers->setObjectName(QStringLiteral("vtConstruction"));
     Layers->setColumnCount(3);
@@ -306,7 +271,6 @@ QWidget* TEntryInfoPages::BuildConstructionPage()
     drawingLayout->setContentsMargins(0, 0, 0, 0);
     drawingLayout->addLayout(faces);
     drawingLayout->addWidget(Drawing, 1);
-    drawingArea->setVisible(TDrawingBox::HasDrawer());
     split->addWidget(Layers);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);

@@ -25,16 +25,13 @@ namespace kivo {
 
 class TMaterialList;
 
-// The paint box of the construction drawing. The drawing routine is given by the
-// window; without one the box stays white.
+// The paint box of the construction drawing: white, with the selected construction drawn
+// over its whole size.
 class TDrawingBox : public QWidget {
     Q_OBJECT
 public:
-    using TPainterFn = std::function<void(QPainter&, const QRect&, const TConstruction&)>;
     explicit TDrawingBox(QWidget* parent = nullptr);
     void SetConstruction(std::shared_ptr<const TConstruction> construction);
-    static void SetDrawer(TPainterFn drawer);
-    static bool HasDrawer();
 
 signals:
     void DoubleClicked();
