@@ -80,7 +80,8 @@ void TfmTransEditText::Build()
     EditorSplitter->setObjectName(QStringLiteral("sbEditors"));
     const int languages = static_cast<int>(Service.Languages().size());
     for (int n = 0; n < languages; ++n) {
-        auto* panel = new QGroupBox(Q(Service.LanguageName(n)));
+        // The language's name in the current language ("fld_txt" + n, as the grid's column titles).
+        auto* panel = new QGroupBox(DictText("fld_txt" + std::to_string(n), Service.LanguageName(n)));
         panel->setObjectName(QStringLiteral("paTxt%1").arg(n));
         panel->setMinimumHeight(20);
         auto* inner = new QVBoxLayout(panel);

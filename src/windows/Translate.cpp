@@ -369,7 +369,7 @@ void TfmTranslate::Build()
     View->verticalHeader()->hide();
     View->horizontalHeader()->setSectionsClickable(true);
     View->horizontalHeader()->setStretchLastSection(true);
-    const int widths[] = {170, 150, 120, 170, 170, 170, 170};
+    const int widths[] = {170, 130, 140, 170, 170, 170, 170};
     for (int c = 0; c < 7; ++c)
         View->setColumnWidth(c, widths[c]);
     QPalette p = View->palette();
