@@ -428,7 +428,7 @@ void TfmMaterialsDBSearch::ApplyVisibility()
 // dictionary saved where the program allows it.
 void TfmMaterialsDBSearch::EditTranslations()
 {
-    EditDictionary(this);
+    EditDictionary(this, &State);
     TranslateAll();
     if (dmVaromel != nullptr)
         Dm().SaveDictionary();

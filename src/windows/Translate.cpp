@@ -1,6 +1,7 @@
 #include "windows/Translate.h"
 
 #include "app/Varomel.h"
+#include "app/WindowState.h"
 #include "windows/RtfText.h"
 #include "windows/Seams.h"
 #include "windows/TransEditText.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTableView>
 #include <QTextCursor>
@@ -290,8 +292,17 @@ void TDictionaryModel::Retranslate()
 
 // ---- the window ----
 
-TfmTranslate::TfmTranslate(TDictionary& dictionary, TTranslater& translater, QWidget* parent)
-    : QDialog(parent), Dico(dictionary), Service(translater)
+namespace {
+// The window's entry in the window-state store.
+constexpr const char* kStateName = "TfmTranslate";
+QByteArray StoredBytes(const TWindowState* state, const char* key)
+{
+    return state == nullptr ? QByteArray() : QByteArray::fromBase64(QByteArray::fromStdString(state->Get(kStateName, key)));
+}
+} // namespace
+
+TfmTranslate::TfmTranslate(TDictionary& dictionary, TTranslater& translater, QWidget* parent, TWindowState* state)
+    : QDialog(parent), Dico(dictionary), Service(translater), State(state)
 {
     setObjectName(QStringLiteral("fmTranslate"));
     setWindowTitle(QStringLiteral("Traductions"));
@@ -299,6 +310,12 @@ TfmTranslate::TfmTranslate(TDictionary& dictionary, TTranslater& translater, QWi
     Build();
     TranslateForm(this);
     resize(1100, 650);
+    if (const QByteArray geometry = StoredBytes(State, "Placement"); !geometry.isEmpty())
+        restoreGeometry(geometry);
+    if (const QByteArray columns = StoredBytes(State, "Columns"); !columns.isEmpty())
+        View->horizontalHeader()->restoreState(columns);
+    if (const QByteArray split = StoredBytes(State, "Splitter"); !split.isEmpty() && !NoteEdit->isHidden())
+        Splitter->restoreState(split);
 }
 
 TfmTranslate::~TfmTranslate() = default;
@@ -399,6 +416,12 @@ void TfmTranslate::Build()
     Splitter->setStretchFactor(1, 1);
     layout->addWidget(Splitter, 1);
 
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        FilterEdit->setFocus();
+        FilterEdit->selectAll();
+    });
+
     FilterTimer = new QTimer(this);
     FilterTimer->setSingleShot(true);
     FilterTimer->setInterval(350);
@@ -465,6 +488,12 @@ void TfmTranslate::done(int result)
     FilterTimer->stop();
     NoteContent() = NoteEdit->toPlainText().isEmpty() ? QString() : NoteEdit->toHtml();
     DictModel->SetFilter({});
+    if (State != nullptr) {
+        State->Set(kStateName, "Placement", saveGeometry().toBase64().toStdString());
+        State->Set(kStateName, "Columns", View->horizontalHeader()->saveState().toBase64().toStdString());
+        if (NoteEdit->isVisible())
+            State->Set(kStateName, "Splitter", Splitter->saveState().toBase64().toStdString());
+    }
     QDialog::done(result);
 }
 
@@ -635,11 +664,11 @@ void TfmTranslate::CopyToNote()
     }
 }
 
-void EditDictionary(QWidget* parent)
+void EditDictionary(QWidget* parent, TWindowState* state)
 {
     if (dmVaromel == nullptr)
         return;
-    TfmTranslate window(dmVaromel->Dictionary(), dmVaromel->Translater(), parent);
+    TfmTranslate window(dmVaromel->Dictionary(), dmVaromel->Translater(), parent, state);
     window.exec();
 }
 

@@ -26,6 +26,8 @@ class QToolButton;
 
 namespace kivo {
 
+class TWindowState;
+
 // What the grid shows of the dictionary.
 struct TDictionaryFilter {
     // Column the text is searched in.
@@ -98,7 +100,10 @@ private:
 class TfmTranslate : public QDialog, public TTranslateEvents {
     Q_OBJECT
 public:
-    TfmTranslate(TDictionary& dictionary, TTranslater& translater, QWidget* parent = nullptr);
+    // `state` (may be null): the main window's window-state store, where the placement,
+    // column widths and note width are kept between runs.
+    TfmTranslate(TDictionary& dictionary, TTranslater& translater, QWidget* parent = nullptr,
+                 TWindowState* state = nullptr);
     ~TfmTranslate() override;
     void AfterTranslate(int language) override;
 
@@ -138,6 +143,7 @@ private:
 
     TDictionary& Dico;
     TTranslater& Service;
+    TWindowState* State;
     TDictionaryModel* DictModel = nullptr;
     QTableView* View = nullptr;
     QLineEdit* FilterEdit = nullptr;
@@ -151,7 +157,8 @@ private:
     bool Shown = false;
 };
 
-// Opens the dictionary editor modally on the data module's dictionary (nothing without one).
-void EditDictionary(QWidget* parent);
+// Opens the dictionary editor modally on the data module's dictionary (nothing without
+// one); its placement is kept in `state` when given.
+void EditDictionary(QWidget* parent, TWindowState* state = nullptr);
 
 } // namespace kivo

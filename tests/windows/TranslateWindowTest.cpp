@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -328,6 +329,13 @@ private slots:
         QFile saved(sandbox.Program() + QStringLiteral("dico.kbm"));
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QVERIFY(saved.readAll().contains("Options du calcul..."));
+        // The editor's placement is kept with the main window's state.
+        window.close();
+        QDirIterator files(sandbox.User(), {QStringLiteral("Kivo.conf")}, QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(files.hasNext());
+        QFile state(files.next());
+        QVERIFY(state.open(QIODevice::ReadOnly));
+        QVERIFY(state.readAll().contains("TfmTranslate"));
     }
 
     void noEntryOutsideDeveloperMode()
