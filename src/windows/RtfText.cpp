@@ -17,27 +17,26 @@
 namespace kivo {
 namespace {
 
-// Control words that only say how the text is encoded or repeat the defaults: reading
-// them loses nothing that the document would show.
+// Control words that the subset shows (formatting, characters, tables of fonts and
+// colours), and those that only say how the text is encoded or tag its language for
+// spell-checking: reading them loses nothing the document would show or print.
 const QSet<QString>& HarmlessWords()
 {
     static const QSet<QString> words = {
-        QStringLiteral("rtf"),      QStringLiteral("ansi"),     QStringLiteral("ansicpg"),  QStringLiteral("deff"),
+        QStringLiteral("rtf"),      QStringLiteral("ansi"),      QStringLiteral("ansicpg"),  QStringLiteral("deff"),
         QStringLiteral("deflang"),  QStringLiteral("deflangfe"), QStringLiteral("viewkind"), QStringLiteral("uc"),
-        QStringLiteral("lang"),     QStringLiteral("langfe"),   QStringLiteral("langnp"),   QStringLiteral("nowidctlpar"),
-        QStringLiteral("fnil"),     QStringLiteral("froman"),   QStringLiteral("fswiss"),   QStringLiteral("fmodern"),
-        QStringLiteral("fscript"),  QStringLiteral("fdecor"),   QStringLiteral("ftech"),    QStringLiteral("fbidi"),
-        QStringLiteral("fcharset"), QStringLiteral("fprq"),     QStringLiteral("cpg"),      QStringLiteral("htmautsp"),
-        QStringLiteral("ltrpar"),   QStringLiteral("ltrch"),    QStringLiteral("sa"),       QStringLiteral("sb"),
-        QStringLiteral("sl"),       QStringLiteral("slmult"),   QStringLiteral("cf"),       QStringLiteral("f"),
-        QStringLiteral("fs"),       QStringLiteral("b"),        QStringLiteral("i"),        QStringLiteral("ul"),
-        QStringLiteral("ulnone"),   QStringLiteral("super"),    QStringLiteral("sub"),      QStringLiteral("nosupersub"),
-        QStringLiteral("plain"),    QStringLiteral("pard"),     QStringLiteral("par"),      QStringLiteral("line"),
-        QStringLiteral("tab"),      QStringLiteral("ql"),       QStringLiteral("qr"),       QStringLiteral("qc"),
-        QStringLiteral("qj"),       QStringLiteral("u"),        QStringLiteral("fonttbl"),  QStringLiteral("colortbl"),
-        QStringLiteral("red"),      QStringLiteral("green"),    QStringLiteral("blue"),     QStringLiteral("lquote"),
-        QStringLiteral("rquote"),   QStringLiteral("ldblquote"), QStringLiteral("rdblquote"), QStringLiteral("bullet"),
-        QStringLiteral("endash"),   QStringLiteral("emdash"),   QStringLiteral("sectd"),    QStringLiteral("kerning"),
+        QStringLiteral("lang"),     QStringLiteral("langfe"),    QStringLiteral("langnp"),   QStringLiteral("fnil"),
+        QStringLiteral("froman"),   QStringLiteral("fswiss"),    QStringLiteral("fmodern"),  QStringLiteral("fscript"),
+        QStringLiteral("fdecor"),   QStringLiteral("ftech"),     QStringLiteral("fbidi"),    QStringLiteral("fcharset"),
+        QStringLiteral("fprq"),     QStringLiteral("cpg"),       QStringLiteral("ltrpar"),   QStringLiteral("ltrch"),
+        QStringLiteral("cf"),       QStringLiteral("f"),         QStringLiteral("fs"),       QStringLiteral("b"),
+        QStringLiteral("i"),        QStringLiteral("ul"),        QStringLiteral("ulnone"),   QStringLiteral("super"),
+        QStringLiteral("sub"),      QStringLiteral("nosupersub"), QStringLiteral("plain"),   QStringLiteral("pard"),
+        QStringLiteral("par"),      QStringLiteral("line"),      QStringLiteral("tab"),      QStringLiteral("ql"),
+        QStringLiteral("qr"),       QStringLiteral("qc"),        QStringLiteral("qj"),       QStringLiteral("u"),
+        QStringLiteral("fonttbl"),  QStringLiteral("colortbl"),  QStringLiteral("red"),      QStringLiteral("green"),
+        QStringLiteral("blue"),     QStringLiteral("lquote"),    QStringLiteral("rquote"),   QStringLiteral("ldblquote"),
+        QStringLiteral("rdblquote"), QStringLiteral("bullet"),   QStringLiteral("endash"),   QStringLiteral("emdash"),
     };
     return words;
 }
@@ -159,7 +158,8 @@ private:
         }
         case '*': {
             // An optional destination: the next word names it; keep nothing of it.
-            ++Pos;  // the backslash of the following word
+            if (Pos < Source.size() && Source[Pos] == QLatin1Char('\\'))
+                ++Pos;  // the backslash of the following word
             QString word;
             while (Pos < Source.size() && Source[Pos].isLetter())
                 word += Source[Pos++];
@@ -197,6 +197,8 @@ private:
                 Drop(QStringLiteral("\\") + w);
             return;
         }
+        if (w == QLatin1String("ansicpg") && param != 1252)
+            Drop(QStringLiteral("\\ansicpg") + QString::number(param));  // \'hh read as Windows-1252 all the same
         const bool on = !hasParam || param != 0;
         if (w == QLatin1String("fonttbl")) { Flush(); s.Dest = TState::FontTable; s.Font = -1; }
         else if (w == QLatin1String("colortbl")) { Flush(); s.Dest = TState::ColourTable; Colours.clear(); Colour = QColor(); }

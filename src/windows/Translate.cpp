@@ -261,8 +261,8 @@ bool TDictionaryModel::setData(const QModelIndex& index, const QVariant& value, 
     TDictRecord* record = Record(index.row());
     const int field = Field(index.column());
     const std::string text = S(value.toString());
-    if (record->Value(field) == text)
-        return false;
+    if (record->Value(field) == text || (index.column() == kIdentColumn && value.toString().trimmed().isEmpty()))
+        return false;  // nothing changed, or a key would be lost
     Dico.SetValue(*record, field, text);
     Dico.Touch(*record);
     Rows[static_cast<std::size_t>(index.row())] = MakeRow(record);

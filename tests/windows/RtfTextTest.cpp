@@ -104,6 +104,8 @@ private slots:
                                  << false << QStringLiteral("Bild||12");
         QTest::newRow("table") << QByteArray("{\\rtf1\\trowd\\cellx1000 A\\cell\\row}") << QStringLiteral("A") << false
                                << QStringLiteral("A||12");
+        QTest::newRow("paragraph spacing") << QByteArray("{\\rtf1\\pard\\sa200\\sl276\\slmult1 Abstand\\par}")
+                                           << QStringLiteral("Abstand") << false << QStringLiteral("Abstand||12");
         QTest::newRow("not rtf") << QByteArray("Mur extérieur") << QStringLiteral("Mur extérieur") << true
                                  << QString();
     }
@@ -126,7 +128,7 @@ private slots:
 
     void brokenRtfDoesNotThrow()
     {
-        for (const char* bad : {"{\\rtf1", "{\\rtf1 }}}}", "{\\rtf1\\'", "{\\rtf1\\'zz}", "{\\rtf1\\u}", "{\\rtf1{\\*"}) {
+        for (const char* bad : {"{\\rtf1", "{\\rtf1 }}}}", "{\\rtf1\\'", "{\\rtf1\\'zz}", "{\\rtf1\\u}", "{\\rtf1{\\*", "{\\rtf1{\\*}x}"}) {
             QTextDocument doc;
             RtfToDocument(bad, doc);
         }
