@@ -588,7 +588,7 @@ void TEntryInfoPages::RebuildLayerTree(const TConstruction& construction)
         const TMatSection& s = construction.Sections[i];
         const double share = total > 0 ? s.Proportion / total : 0;
         auto* node = new QTreeWidgetItem(Layers);
-        node->setText(0, QStringLiteral("section %1 (%2 %)").arg(i + 1).arg(FormatNumber(share * 100, 1)));
+        node->setText(0, ManualText("SectionShare", "section %1 (%2 %)").arg(i + 1).arg(FormatNumber(share * 100, 1)));
         node->setFirstColumnSpanned(true);
         for (const TLayer& layer : s.Layers) {
             auto* item = new QTreeWidgetItem(node);

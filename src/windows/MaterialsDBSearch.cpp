@@ -9,6 +9,7 @@
 #include "windows/EntryInfoPages.h"
 #include "windows/KivoOptions.h"
 #include "windows/Seams.h"
+#include "windows/Translate.h"
 #include "windows/UiText.h"
 #include "windows/Waiting.h"
 #include "windows/WindowTranslation.h"
@@ -142,12 +143,13 @@ void TfmMaterialsDBSearch::BuildActions()
     TestAction = MakeAction("meTest", QStringLiteral("TEST (only dev version)"));
 
     // Windows that come with later work: present, not yet usable.
-    for (QAction* later : {acAdd, acEdit, acExport, acEditMaterials, acCheckUpdates, acUpdateImages, acPrint, acLangEdit,
+    for (QAction* later : {acAdd, acEdit, acExport, acEditMaterials, acCheckUpdates, acUpdateImages, acPrint,
                            acMeteos, acProxy, acUpgrade, TestAction})
         later->setEnabled(false);
 
     connect(acDelete, &QAction::triggered, this, &TfmMaterialsDBSearch::DeleteConstruction);
     connect(acCalcOptions, &QAction::triggered, this, &TfmMaterialsDBSearch::EditOptions);
+    connect(acLangEdit, &QAction::triggered, this, &TfmMaterialsDBSearch::EditTranslations);
     connect(acQuit, &QAction::triggered, this, &QWidget::close);
     connect(acAbout, &QAction::triggered, this, [this] { ShowSplash(this, true); });
     connect(acHelp, &QAction::triggered, this, &TfmMaterialsDBSearch::OpenHelp);
@@ -420,6 +422,16 @@ void TfmMaterialsDBSearch::ApplyVisibility()
     acPhaseDiff->setVisible(true);
     acNoCondensation->setVisible(true);
     acHelp->setEnabled(QFileInfo::exists(Q(ProgramFolder()) + QStringLiteral("help/Kivo.htm")));
+}
+
+// The dictionary editor (developer mode): then every window in the edited texts, and the
+// dictionary saved where the program allows it.
+void TfmMaterialsDBSearch::EditTranslations()
+{
+    EditDictionary(this, &State);
+    TranslateAll();
+    if (dmVaromel != nullptr)
+        Dm().SaveDictionary();
 }
 
 void TfmMaterialsDBSearch::showEvent(QShowEvent* event)

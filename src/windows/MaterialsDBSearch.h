@@ -106,6 +106,7 @@ private:
     void UpdateCommands(const TMatDBRec* row);
     void DeleteConstruction();
     void EditOptions();
+    void EditTranslations();
     void HeaderClicked(int column);
     void OpenHelp();
     TRowFilter CurrentFilter() const;

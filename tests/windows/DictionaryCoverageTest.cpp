@@ -4,6 +4,8 @@
 #include "windows/KivoOptions.h"
 #include "windows/MaterialsDBSearch.h"
 #include "windows/Seams.h"
+#include "windows/TransEditText.h"
+#include "windows/Translate.h"
 #include "windows/WindowsTestSupport.h"
 
 #include "windows/ConstructionListModel.h"
@@ -49,6 +51,25 @@ private slots:
                 EditCalcOptions(&window, options);
                 TfmAbout about(&window);
                 about.Retranslate();
+                // The dictionary editor and its text editor, plain and rich.
+                TfmTranslate translate(dm->Dictionary(), dm->Translater(), &window);
+                translate.show();
+                TDictRecord* plain = dm->Dictionary().Find("Ok");
+                TfmTransEditText plainEditor(dm->Dictionary(), dm->Translater(), plain, translate.Note(), &translate);
+                TfmTransEditText newEditor(dm->Dictionary(), dm->Translater(), nullptr, nullptr, &translate);
+                TDictRecord& rich = dm->Dictionary().Append();
+                dm->Dictionary().SetValue(rich, dm->Dictionary().IdentField(), "CoverageRich");
+                dm->Dictionary().SetBool(rich, dm->Dictionary().RtfField(), true);
+                for (int n = 0; n < 4; ++n)
+                    dm->Dictionary().SetValue(rich, dm->Dictionary().TextFieldIndex(n), "{\\rtf1{\\pict 00}x}");
+                {
+                    TfmTransEditText richEditor(dm->Dictionary(), dm->Translater(), &rich, nullptr, &translate);
+                    richEditor.show();
+                }
+                dm->Dictionary().Delete(rich);
+                newEditor.accept();               // refused without identifier: its message
+                translate.DeleteCurrent();        // answered with OK, not Yes: nothing deleted
+                translate.DeleteFullDuplicates(); // the shipped dictionary has none
             }
         }
         QStringList missing;
