@@ -8,6 +8,7 @@
 #include "windows/ConstructionListModel.h"
 #include "windows/EntryInfoPages.h"
 #include "windows/KivoOptions.h"
+#include "windows/Meteos.h"
 #include "windows/Seams.h"
 #include "windows/UiText.h"
 #include "windows/Waiting.h"
@@ -143,11 +144,12 @@ void TfmMaterialsDBSearch::BuildActions()
 
     // Windows that come with later work: present, not yet usable.
     for (QAction* later : {acAdd, acEdit, acExport, acEditMaterials, acCheckUpdates, acUpdateImages, acPrint, acLangEdit,
-                           acMeteos, acProxy, acUpgrade, TestAction})
+                           acProxy, acUpgrade, TestAction})
         later->setEnabled(false);
 
     connect(acDelete, &QAction::triggered, this, &TfmMaterialsDBSearch::DeleteConstruction);
     connect(acCalcOptions, &QAction::triggered, this, &TfmMaterialsDBSearch::EditOptions);
+    connect(acMeteos, &QAction::triggered, this, &TfmMaterialsDBSearch::ShowClimates);
     connect(acQuit, &QAction::triggered, this, &QWidget::close);
     connect(acAbout, &QAction::triggered, this, [this] { ShowSplash(this, true); });
     connect(acHelp, &QAction::triggered, this, &TfmMaterialsDBSearch::OpenHelp);
@@ -643,6 +645,18 @@ void TfmMaterialsDBSearch::EditOptions()
         return;
     }
     Dm().SetDefaultCalcOptions(Options);
+    ShowOptionsSummary();
+    OptionsChanged();
+}
+
+void TfmMaterialsDBSearch::ShowClimates()
+{
+    if (dmVaromel == nullptr)
+        return;
+    ShowMeteos(this, &Options);
+    // The climate in use may have been edited or, deleted, replaced by the default
+    // climate: the options take its values over again.
+    AssignClimate(Options.meteo, Options);
     ShowOptionsSummary();
     OptionsChanged();
 }

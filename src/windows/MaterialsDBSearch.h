@@ -106,6 +106,7 @@ private:
     void UpdateCommands(const TMatDBRec* row);
     void DeleteConstruction();
     void EditOptions();
+    void ShowClimates();
     void HeaderClicked(int column);
     void OpenHelp();
     TRowFilter CurrentFilter() const;

@@ -3,6 +3,9 @@
 #include "windows/About.h"
 #include "windows/KivoOptions.h"
 #include "windows/MaterialsDBSearch.h"
+#include "windows/MeteoEdit.h"
+#include "windows/MeteoNew.h"
+#include "windows/Meteos.h"
 #include "windows/Seams.h"
 #include "windows/WindowsTestSupport.h"
 
@@ -49,6 +52,14 @@ private slots:
                 EditCalcOptions(&window, options);
                 TfmAbout about(&window);
                 about.Retranslate();
+                // The climate windows with a climate shown.
+                TfmMeteos climates(&window);
+                climates.show();
+                climates.SelectRow(0);
+                TfmMeteoEdit edit(dm->Climates().Items(0), &climates);
+                TfmMeteoNew wizard(&climates);
+                wizard.show();
+                climates.close();
             }
         }
         QStringList missing;
