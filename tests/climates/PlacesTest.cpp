@@ -120,7 +120,7 @@ TEST(SearchText, FoldsCaseAndAccentsByUnicodeRules)
         {"Z\xC3\xBCrich", "zurich"},
         {"Stra\xC3\x9F" "e", "strasse"},          // ß folds to ss
         {"\xC3\x85L\xC3\x86SUND", "al\xC3\xA6sund"},  // Å loses its ring; Æ is a letter of its own
-        {"\xC5\x81\xC3\xB3d\xC5\xBA", "\xC5\x82odz"},  // Ł has no decomposition
+        {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xC5\x82odz"},  // Ł has no decomposition
         {"", ""},
     };
     for (const auto& c : cases)
