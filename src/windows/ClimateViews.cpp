@@ -9,6 +9,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 
 namespace kivo {
@@ -23,19 +24,43 @@ char DecimalSeparator()
 struct TColumnText {
     const char* Key;
     const char* French;
+    const char* Unit;
 };
-// Titles of the monthly grid: "manual_" + key in the dictionary.
+// Titles of the monthly grid: "manual_" + key in the dictionary, the unit on a second line.
 constexpr TColumnText kColumns[] = {
-    {"Month", "Mois"},
-    {"Te_Mth", "Te [°C]"},
-    {"GH_Mth", "Horizontal [W/m²]"},
-    {"GS_Mth", "Sud [W/m²]"},
-    {"GE_Mth", "Est [W/m²]"},
-    {"GN_Mth", "Nord [W/m²]"},
-    {"GW_Mth", "Ouest [W/m²]"},
-    {"HumTe", "Te hum. [°C]"},
-    {"HumHr", "HR [%]"},
+    {"Month", "Mois", ""},
+    {"Te_Mth", "Te", "[°C]"},
+    {"GH_Mth", "Horizontal", "[W/m²]"},
+    {"GS_Mth", "Sud", "[W/m²]"},
+    {"GE_Mth", "Est", "[W/m²]"},
+    {"GN_Mth", "Nord", "[W/m²]"},
+    {"GW_Mth", "Ouest", "[W/m²]"},
+    {"HumTe", "Te hum.", "[°C]"},
+    {"HumHr", "HR", "[%]"},
 };
+
+// Month names shortened to the shortest prefix of at least three letters that tells
+// each month from the others ("Juin", "Juil" but "Mar", "Mai").
+QStringList ShortMonthNames()
+{
+    QStringList names;
+    for (int m = 1; m <= 12; ++m)
+        names << MonthNameText(m);
+    QStringList shortNames;
+    for (const QString& name : names) {
+        int n = std::min(3, static_cast<int>(name.size()));
+        const auto clash = [&](int length) {
+            for (const QString& other : names)
+                if (&other != &name && other.left(length).compare(name.left(length), Qt::CaseInsensitive) == 0)
+                    return true;
+            return false;
+        };
+        while (n < name.size() && clash(n))
+            ++n;
+        shortNames << name.left(n);
+    }
+    return shortNames;
+}
 
 // Chart colours: irradiance bars, temperature and humidity lines.
 const QColor kHorizontalBar(0xF2, 0xB1, 0x34);
@@ -97,7 +122,8 @@ void TMonthlyClimateModel::Retranslate()
 {
     Titles.clear();
     for (const TColumnText& c : kColumns)
-        Titles << ManualText(c.Key, c.French);
+        Titles << (*c.Unit != 0 ? ManualText(c.Key, c.French) + QLatin1Char('\n') + QString::fromUtf8(c.Unit)
+                                : ManualText(c.Key, c.French));
     Months.clear();
     for (int m = 1; m <= 12; ++m)
         Months << MonthNameText(m);
@@ -177,8 +203,44 @@ void TMeteoChart::paintEvent(QPaintEvent*)
     p.fillRect(rect(), Qt::white);
     const QFontMetrics fm(font());
     const int lineH = fm.height();
-    const QRect plot = rect().adjusted(fm.horizontalAdvance(QStringLiteral("0000")) + 14, lineH * 2 + 10,
-                                       -(2 * fm.horizontalAdvance(QStringLiteral("-00")) + 30), -(lineH + 10));
+    const int left = fm.horizontalAdvance(QStringLiteral("0000")) + 14;
+    const int right = width() - (2 * fm.horizontalAdvance(QStringLiteral("-00")) + 30);
+
+    // Legend above the plot, wrapped to the width.
+    bool humidity = false;
+    for (std::size_t m = 1; m <= 12; ++m)
+        humidity = humidity || (HasData && Data.HumRelHum[m] >= 0);
+    struct TItem {
+        QColor Colour;
+        QString Text;
+        bool Bar;
+    };
+    std::vector<TItem> items{{kHorizontalBar, ManualText("ChartGH", "Rayonnement horizontal [W/m²]"), true},
+                             {kSouthBar, ManualText("ChartGS", "Rayonnement façade sud [W/m²]"), true},
+                             {kTemperatureLine, ManualText("ChartTe", "Température [°C]"), false}};
+    if (humidity)
+        items.push_back({kHumidityLine, ManualText("ChartHr", "Humidité relative [%]"), false});
+    int x = left;
+    int y = 4;
+    for (const TItem& item : items) {
+        const int w = 16 + fm.horizontalAdvance(item.Text) + 16;
+        if (x + w > width() && x > left) {
+            x = left;
+            y += lineH + 2;
+        }
+        if (HasData) {
+            if (item.Bar) {
+                p.fillRect(QRect(x, y + lineH / 4, 12, lineH / 2), item.Colour);
+            } else {
+                p.setPen(QPen(item.Colour, 2));
+                p.drawLine(x, y + lineH / 2, x + 12, y + lineH / 2);
+            }
+            p.setPen(Qt::black);
+            p.drawText(QRect(x + 16, y, w, lineH), Qt::AlignLeft | Qt::AlignVCenter, item.Text);
+        }
+        x += w;
+    }
+    const QRect plot(QPoint(left, y + lineH + 10), QPoint(right, height() - lineH - 10));
     p.setPen(QColor(0x80, 0x80, 0x80));
     p.drawRect(plot);
     if (!HasData || plot.width() < 60 || plot.height() < 40)
@@ -186,15 +248,13 @@ void TMeteoChart::paintEvent(QPaintEvent*)
 
     // Axis ranges: irradiance from 0; temperature around its values with 0 inside; humidity 0..100 %.
     double gMax = 0, tMin = 0, tMax = 0;
-    bool humidity = false;
     for (std::size_t m = 1; m <= 12; ++m) {
         gMax = std::max({gMax, Data.GH[m], Data.GS[m]});
         tMin = std::min(tMin, Data.TeMth[m]);
         tMax = std::max(tMax, Data.TeMth[m]);
-        humidity = humidity || Data.HumRelHum[m] >= 0;
     }
     const double gStep = NiceStep(std::max(gMax, 50.0), 5);
-    gMax = std::ceil(std::max(gMax, 50.0) / gStep) * gStep;
+    gMax = std::ceil(std::max(gMax * 1.05, 50.0) / gStep) * gStep;  // headroom above the highest bar
     const double tStep = NiceStep(std::max(tMax - tMin, 10.0), 5);
     tMin = std::floor(tMin / tStep) * tStep;
     tMax = std::max(std::ceil(tMax / tStep) * tStep, tMin + tStep);
@@ -231,13 +291,14 @@ void TMeteoChart::paintEvent(QPaintEvent*)
 
     // Irradiance bars: horizontal and south facade side by side.
     const double barW = slot * 0.32;
+    const QStringList months = ShortMonthNames();
     for (int m = 1; m <= 12; ++m) {
         const auto mm = static_cast<std::size_t>(m);
         const QPointF base(xOf(m), plot.bottom());
         p.fillRect(QRectF(base.x() - barW, yOf(Data.GH[mm], 0, gMax), barW, base.y() - yOf(Data.GH[mm], 0, gMax)), kHorizontalBar);
         p.fillRect(QRectF(base.x(), yOf(Data.GS[mm], 0, gMax), barW, base.y() - yOf(Data.GS[mm], 0, gMax)), kSouthBar);
         p.setPen(Qt::black);
-        p.drawText(QRectF(xOf(m) - slot / 2, plot.bottom() + 2, slot, lineH), Qt::AlignCenter, MonthNameText(m).left(3));
+        p.drawText(QRectF(xOf(m) - slot / 2, plot.bottom() + 2, slot, lineH), Qt::AlignCenter, months.value(m - 1));
     }
     // Lines with their points.
     const auto line = [&](const TMonthlyValues& values, double scale, double lo, double hi, const QColor& colour) {
@@ -259,39 +320,6 @@ void TMeteoChart::paintEvent(QPaintEvent*)
     line(Data.TeMth, 1, tMin, tMax, kTemperatureLine);
     if (humidity)
         line(Data.HumRelHum, 100, 0, 100, kHumidityLine);
-
-    // Legend above the plot.
-    struct TItem {
-        QColor Colour;
-        QString Text;
-        bool Bar;
-    };
-    const TItem items[] = {
-        {kHorizontalBar, ManualText("ChartGH", "Rayonnement horizontal [W/m²]"), true},
-        {kSouthBar, ManualText("ChartGS", "Rayonnement façade sud [W/m²]"), true},
-        {kTemperatureLine, ManualText("ChartTe", "Température [°C]"), false},
-        {kHumidityLine, ManualText("ChartHr", "Humidité relative [%]"), false},
-    };
-    int x = plot.left();
-    int y = 4;
-    for (const TItem& item : items) {
-        if (!item.Bar && item.Colour == kHumidityLine && !humidity)
-            continue;
-        const int w = 18 + fm.horizontalAdvance(item.Text) + 16;
-        if (x + w > width() && x > plot.left()) {
-            x = plot.left();
-            y += lineH + 2;
-        }
-        if (item.Bar)
-            p.fillRect(QRect(x, y + lineH / 4, 12, lineH / 2), item.Colour);
-        else {
-            p.setPen(QPen(item.Colour, 2));
-            p.drawLine(x, y + lineH / 2, x + 12, y + lineH / 2);
-        }
-        p.setPen(Qt::black);
-        p.drawText(QRect(x + 16, y, w, lineH), Qt::AlignLeft | Qt::AlignVCenter, item.Text);
-        x += w;
-    }
 }
 
 } // namespace kivo

@@ -392,13 +392,13 @@ QWidget* TfmMeteoNew::BuildResultPage()
         values->addWidget(NewLabel(name, QString::fromUtf8(caption)), row, column);
         values->addWidget(value, row, column + 1);
     };
-    add("la__TeMinimum", "Température minimum [°C]", laTe_min, 0);
+    add("la__TeMinimum", "Température minimum", laTe_min, 0);
     add("la__MeteoLatitude", "Latitude", laLatitude, 2);
     ++row;
-    add("la__TeMean", "Température moyene [°C]", laTem, 0);
+    add("la__TeMean", "Température moyene", laTem, 0);
     add("la__MeteoLongitude", "Longitude", laLongitude, 2);
     ++row;
-    add("la__HumTeMin", "Hum. [°C]", laHumTe_min, 0);
+    add("la__HumTeMin", "Hum.", laHumTe_min, 0);
     add("la__MeteoAltitude", "Altitude", laAltitude, 2);
     ++row;
     add("la__ClimRegion", "Region", laClimRegion, 0);
@@ -415,6 +415,7 @@ QWidget* TfmMeteoNew::BuildResultPage()
     grid->setSelectionMode(QAbstractItemView::NoSelection);
     grid->setFocusPolicy(Qt::NoFocus);
     grid->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grid->header()->setStretchLastSection(false);
     Chart = new TMeteoChart;
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("pcResult"));
@@ -571,12 +572,12 @@ void TfmMeteoNew::ShowResult()
     const TMeteo& c = *Climate;
     laClimRegion->setText(Q(c.ClimateRegion));
     laSituation->setText(Q(c.Situation));
-    laTe_min->setText(FormatDecText("---", 1, c.Data.TeMin));
-    laHumTe_min->setText(FormatDecText("---", 1, c.Data.HumTeMin));
-    laTem->setText(FormatDecText("---", 1, c.AnnualMeanTemperature()));
-    laLatitude->setText(PositionText(c.Latitude));
-    laLongitude->setText(PositionText(c.Longitude));
-    laAltitude->setText(PositionText(c.Altitude));
+    laTe_min->setText(FormatDecText("---", 1, c.Data.TeMin) + QStringLiteral(" °C"));
+    laHumTe_min->setText(FormatDecText("---", 1, c.Data.HumTeMin) + QStringLiteral(" °C"));
+    laTem->setText(FormatDecText("---", 1, c.AnnualMeanTemperature()) + QStringLiteral(" °C"));
+    laLatitude->setText(PositionText(c.Latitude) + QStringLiteral(" °"));
+    laLongitude->setText(PositionText(c.Longitude) + QStringLiteral(" °"));
+    laAltitude->setText(PositionText(c.Altitude) + QStringLiteral(" m"));
     Monthly->SetClimateData(&c.Data);
     Chart->SetClimateData(&c.Data);
 }

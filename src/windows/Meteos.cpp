@@ -12,6 +12,7 @@
 #include "windows/UiText.h"
 #include "windows/WindowTranslation.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCollator>
 #include <QComboBox>
@@ -247,6 +248,7 @@ void TfmMeteos::Build()
     List->header()->setSortIndicator(TMeteoListModel::mcCountry, Qt::AscendingOrder);
     List->header()->setStretchLastSection(false);
     connect(List->header(), &QHeaderView::sectionClicked, this, &TfmMeteos::HeaderClicked);
+    List->setContextMenuPolicy(Qt::NoContextMenu);
     connect(List->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { ShowClimate(Model->ClimateAt(current.row())); });
     connect(List, &QAbstractItemView::doubleClicked, this, [this] {
@@ -309,6 +311,7 @@ void TfmMeteos::Build()
     grid->setSelectionMode(QAbstractItemView::NoSelection);
     grid->setFocusPolicy(Qt::NoFocus);
     grid->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    grid->header()->setStretchLastSection(false);
     auto* monthlyPage = new QWidget;
     monthlyPage->setObjectName(QStringLiteral("ts__MonthlyMeteo"));
     auto* monthlyLayout = new QVBoxLayout(monthlyPage);
@@ -336,6 +339,17 @@ void TfmMeteos::Build()
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     for (QPushButton* b : {AddButton, DeleteButton, EditButton})
         b->setAutoDefault(false);
+    // Keyboard: Ctrl+N adds, Ctrl+E edits, Delete deletes (in the list).
+    AddButton->setShortcut(QKeySequence::New);
+    EditButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    auto* del = new QAction(this);
+    del->setShortcut(QKeySequence::Delete);
+    del->setShortcutContext(Qt::WidgetShortcut);
+    List->addAction(del);
+    connect(del, &QAction::triggered, this, [this] {
+        if (DeleteButton->isEnabled())
+            DeleteClimate();
+    });
 
     auto* right = new QWidget;
     auto* rightLayout = new QVBoxLayout(right);
@@ -355,7 +369,7 @@ void TfmMeteos::Build()
     split->addWidget(right);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
-    split->setSizes({640, 520});
+    split->setSizes({600, 680});
 
     Status = new QStatusBar;
     Status->setObjectName(QStringLiteral("sbMeteos"));
@@ -366,7 +380,7 @@ void TfmMeteos::Build()
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(split, 1);
     layout->addLayout(bottom);
-    resize(1180, 660);
+    resize(1300, 680);
 }
 
 void TfmMeteos::AfterTranslate(int)
@@ -390,8 +404,11 @@ void TfmMeteos::showEvent(QShowEvent* event)
         return;
     Shown = true;
     SelectRow(RefreshList());
-    for (int c = 0; c < TMeteoListModel::mcColumnCount; ++c)
+    // Long references and names keep a readable width; the positions stay in view.
+    for (int c = 0; c < TMeteoListModel::mcColumnCount; ++c) {
         List->resizeColumnToContents(c);
+        List->setColumnWidth(c, std::min(List->columnWidth(c), 190));
+    }
     List->setFocus();
 }
 
