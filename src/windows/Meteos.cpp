@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -339,12 +340,13 @@ void TfmMeteos::Build()
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     for (QPushButton* b : {AddButton, DeleteButton, EditButton})
         b->setAutoDefault(false);
-    // Keyboard: Ctrl+N adds, Ctrl+E edits, Delete deletes (in the list).
-    AddButton->setShortcut(QKeySequence::New);
-    EditButton->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    // Keyboard: Ctrl+N adds, Ctrl+E edits, Delete deletes (in the list). Shortcuts of
+    // their own: a button's text (set again by every translation) replaces its shortcut.
+    connect(new QShortcut(QKeySequence::New, this), &QShortcut::activated, AddButton, &QPushButton::click);
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this), &QShortcut::activated, EditButton, &QPushButton::click);
     auto* del = new QAction(this);
     del->setShortcut(QKeySequence::Delete);
-    del->setShortcutContext(Qt::WidgetShortcut);
+    del->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     List->addAction(del);
     connect(del, &QAction::triggered, this, [this] {
         if (DeleteButton->isEnabled())

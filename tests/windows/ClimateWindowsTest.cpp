@@ -299,6 +299,39 @@ private slots:
         QVERIFY(!ClimateGeneratorLastError().empty());
     }
 
+    void keyboardCommands()
+    {
+        test::TKivoSandbox sandbox;
+        auto dm = sandbox.StartDataModule();
+        dm->LoadClimates();
+        TMeteo* climate = AddUserClimate(*dm, "Lausanne-Ville");
+        TfmMeteos window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.SelectRow(window.ListModel()->RowOf(climate));
+        bool opened = false;
+        WhenOpen<TfmMeteoEdit>([&opened](TfmMeteoEdit& w) { opened = true; w.reject(); });
+        auto* list = window.findChild<QTreeView*>(QStringLiteral("vtMeteos"));
+        QTest::keyClick(list, Qt::Key_E, Qt::ControlModifier);
+        QVERIFY(opened);
+        // Delete in the list asks before it deletes.
+        int asked = 0;
+        SetMessageAnswerer([&asked](const TMessageRequest&) {
+            ++asked;
+            return QMessageBox::No;
+        });
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(asked, 1);
+        bool wizard = false;
+        WhenOpen<TfmMeteoNew>([&wizard](TfmMeteoNew& w) { wizard = true; w.reject(); });
+        QTest::keyClick(list, Qt::Key_N, Qt::ControlModifier);
+        QVERIFY(wizard);
+    }
+
     void editAndDeleteAreStored()
     {
         test::TKivoSandbox sandbox;
