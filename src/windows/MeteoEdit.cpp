@@ -155,11 +155,11 @@ void TfmMeteoEdit::Build()
 
 void TfmMeteoEdit::AfterTranslate(int)
 {
+    // The same titles as the monthly grids of the other climate windows.
+    const TMonthlyClimateModel titlesOf(TMonthlyClimateModel::ZeroAsZero);
     QStringList titles;
-    for (int c = 0; c < TMonthlyClimateModel::mcColumnCount; ++c) {
-        TMonthlyClimateModel model(TMonthlyClimateModel::ZeroAsZero);
-        titles << model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    }
+    for (int c = 0; c < TMonthlyClimateModel::mcColumnCount; ++c)
+        titles << titlesOf.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
     Grid->setHorizontalHeaderLabels(titles);
     FillGrid();
 }
