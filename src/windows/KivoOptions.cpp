@@ -202,14 +202,7 @@ void TfmKivoOptions::Build()
         changed();
     });
     connect(CorAlt, &QCheckBox::toggled, this, [this, changed](bool on) { if (!Showing) { Copy.corAlt = on; changed(); } });
-    connect(Country, &QComboBox::currentIndexChanged, this, [this] {
-        if (Showing)
-            return;
-        FillStations(Country->currentText(), nullptr);
-        if (Station->count() > 0)
-            Station->setCurrentIndex(0);
-    });
-    connect(Station, &QComboBox::currentIndexChanged, this, [this](int i) {
+    auto stationChosen = [this](int i) {
         if (Showing || i < 0)
             return;
         AssignClimate(static_cast<const TMeteo*>(Station->itemData(i).value<void*>()), Copy);
@@ -218,7 +211,19 @@ void TfmKivoOptions::Build()
             Altitude->SetValue(Copy.alt);
         Showing = false;
         UpdateStates();
+    };
+    connect(Country, &QComboBox::currentIndexChanged, this, [this, stationChosen] {
+        if (Showing)
+            return;
+        FillStations(Country->currentText(), nullptr);
+        // The refilled list already stands on its first station, so no change signal
+        // comes: that station is taken over here.
+        if (Station->count() > 0) {
+            Station->setCurrentIndex(0);
+            stationChosen(0);
+        }
     });
+    connect(Station, &QComboBox::currentIndexChanged, this, stationChosen);
 }
 
 void TfmKivoOptions::AfterTranslate(int)

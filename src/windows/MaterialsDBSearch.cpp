@@ -8,6 +8,7 @@
 #include "windows/ConstructionListModel.h"
 #include "windows/EntryInfoPages.h"
 #include "windows/KivoOptions.h"
+#include "windows/Meteos.h"
 #include "windows/Seams.h"
 #include "windows/Translate.h"
 #include "windows/UiText.h"
@@ -143,13 +144,14 @@ void TfmMaterialsDBSearch::BuildActions()
     TestAction = MakeAction("meTest", QStringLiteral("TEST (only dev version)"));
 
     // Windows that come with later work: present, not yet usable.
-    for (QAction* later : {acAdd, acEdit, acExport, acEditMaterials, acCheckUpdates, acUpdateImages, acPrint,
-                           acMeteos, acProxy, acUpgrade, TestAction})
+    for (QAction* later : {acAdd, acEdit, acExport, acEditMaterials, acCheckUpdates, acUpdateImages, acPrint, acProxy,
+                           acUpgrade, TestAction})
         later->setEnabled(false);
 
     connect(acDelete, &QAction::triggered, this, &TfmMaterialsDBSearch::DeleteConstruction);
     connect(acCalcOptions, &QAction::triggered, this, &TfmMaterialsDBSearch::EditOptions);
     connect(acLangEdit, &QAction::triggered, this, &TfmMaterialsDBSearch::EditTranslations);
+    connect(acMeteos, &QAction::triggered, this, &TfmMaterialsDBSearch::ShowClimates);
     connect(acQuit, &QAction::triggered, this, &QWidget::close);
     connect(acAbout, &QAction::triggered, this, [this] { ShowSplash(this, true); });
     connect(acHelp, &QAction::triggered, this, &TfmMaterialsDBSearch::OpenHelp);
@@ -655,6 +657,18 @@ void TfmMaterialsDBSearch::EditOptions()
         return;
     }
     Dm().SetDefaultCalcOptions(Options);
+    ShowOptionsSummary();
+    OptionsChanged();
+}
+
+void TfmMaterialsDBSearch::ShowClimates()
+{
+    if (dmVaromel == nullptr)
+        return;
+    ShowMeteos(this, &Options);
+    // The climate in use may have been edited or, deleted, replaced by the default
+    // climate: the options take its values over again.
+    AssignClimate(Options.meteo, Options);
     ShowOptionsSummary();
     OptionsChanged();
 }

@@ -107,6 +107,7 @@ private:
     void DeleteConstruction();
     void EditOptions();
     void EditTranslations();
+    void ShowClimates();
     void HeaderClicked(int column);
     void OpenHelp();
     TRowFilter CurrentFilter() const;

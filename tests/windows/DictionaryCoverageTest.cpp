@@ -3,6 +3,9 @@
 #include "windows/About.h"
 #include "windows/KivoOptions.h"
 #include "windows/MaterialsDBSearch.h"
+#include "windows/MeteoEdit.h"
+#include "windows/MeteoNew.h"
+#include "windows/Meteos.h"
 #include "windows/Seams.h"
 #include "windows/TransEditText.h"
 #include "windows/Translate.h"
@@ -70,6 +73,14 @@ private slots:
                 newEditor.accept();               // refused without identifier: its message
                 translate.DeleteCurrent();        // answered with OK, not Yes: nothing deleted
                 translate.DeleteFullDuplicates(); // the shipped dictionary has none
+                // The climate windows with a climate shown.
+                TfmMeteos climates(&window);
+                climates.show();
+                climates.SelectRow(0);
+                TfmMeteoEdit edit(dm->Climates().Items(0), &climates);
+                TfmMeteoNew wizard(&climates);
+                wizard.show();
+                climates.close();
             }
         }
         QStringList missing;

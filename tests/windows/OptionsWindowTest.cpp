@@ -11,6 +11,7 @@
 #include "windows/WindowsTestSupport.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -75,6 +76,23 @@ private slots:
             QVERIFY(!w.findChild<TNumericEdit*>(QStringLiteral("enTIConst"))->isEnabled());
         });
         EditCalcOptions(nullptr, options);
+    }
+
+    void anotherCountryTakesItsFirstStation()
+    {
+        test::TKivoSandbox sandbox;
+        auto dm = sandbox.StartDataModule();
+        dm->RunLoadingSequence({}, {});
+        TCalcOptions options = dm->CalcOptions();
+        WhenOpen([](TfmKivoOptions& w) {
+            auto* country = w.findChild<QComboBox*>(QStringLiteral("cbCountry"));
+            country->setCurrentIndex(country->findText(QStringLiteral("FR")));
+        });
+        QVERIFY(EditCalcOptions(nullptr, options));
+        QVERIFY(options.meteo != nullptr);
+        QCOMPARE(options.meteo->Country, std::string("FR"));
+        QCOMPARE(options.StationAlt, options.meteo->Altitude);
+        QCOMPARE(options.ClimHum[1], options.meteo->Data.HumRelHum[1]);
     }
 
     void noClimateIsAnError()
