@@ -1,5 +1,6 @@
 #include "app/Varomel.h"
 
+#include "climates/ClimateFiles.h"
 #include "climates/ClimateGenerator.h"
 #include "helpers/Errors.h"
 #include "helpers/Files.h"
@@ -193,10 +194,9 @@ void TdmVaromel::LoadOneClimateFile(const std::string& path, bool isClm, const s
             bool added = false;
             fileOk = ClimateList->LoadClmFile(path, &ClimateProblems, added);
             if (fileOk && !added) {
-                // Every climate of the file is known already: set it aside so it is not read again.
-                std::error_code ec;
-                std::filesystem::remove(path + ".old", ec);
-                std::filesystem::rename(path, path + ".old", ec);
+                // Every climate of the file is known already: set it aside so it is not read
+                // again, through the backup rotation, so no older copy is lost.
+                RetireClimateFile(path);
             }
         } else {
             fileOk = ClimateList->LoadMetFile(path);

@@ -216,7 +216,7 @@ int FillFile(const std::string& path, std::ostream& out, std::ostream& err)
         climate.WriteToIni(ini);
         ++filled;
     }
-    WriteClmFile(ini, path, false);
+    WriteClmFile(ini, path, true); // a user's file: the previous one stays in the backups
     out << path << ": " << filled << " climates filled\n";
     return failed;
 }

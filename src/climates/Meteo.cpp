@@ -326,20 +326,17 @@ void TMeteo::RemoveFromFile() const
     const std::string path = FileName();
     if (!SameText(ExtractFileExt(path), ".CLM") || !FileExists(path))
         return;
-    std::error_code ec;
-    fs::copy_file(path, path + ".old", fs::copy_options::overwrite_existing, ec);
-    if (ec)
-        throw EFileError("Cannot copy \"" + path + "\" to \"" + path + ".old\": " + ec.message());
     TMemIniFileEx ini = ReadClmFile(path);
     ini.EraseSection(Id);
     const auto sections = ini.ReadSections();
     const bool climatesLeft = std::any_of(sections.begin(), sections.end(),
                                           [](const std::string& s) { return !SameText(s, kClmVersionSection); });
-    if (climatesLeft) {
-        WriteClmFile(ini, path, false);
-    } else if (!fs::remove(path, ec) || ec) {
-        throw EFileError("Cannot delete \"" + path + "\"");
-    }
+    // Either way the file before the deletion joins the backup rotation, so deleting
+    // several climates in a row keeps a copy of each.
+    if (climatesLeft)
+        WriteClmFile(ini, path, true);
+    else
+        RetireClimateFile(path);
 }
 
 double TMeteo::AnnualMeanTemperature() const

@@ -37,17 +37,6 @@ void Report(std::vector<std::string>* errors, std::string message)
         errors->push_back(std::move(message));
 }
 
-// Moves a file to path + ".old", replacing an older copy.
-void RetireToOld(const std::string& path)
-{
-    const std::string old = path + ".old";
-    std::error_code ec;
-    fs::remove(old, ec);
-    fs::rename(path, old, ec);
-    if (ec)
-        throw EFileError("Cannot rename \"" + path + "\" to \"" + old + "\": " + ec.message());
-}
-
 } // namespace
 
 TMeteoList::TMeteoList(std::string climatesFolder, TTextLookup lookup, std::string customClimatesFolder)
@@ -189,7 +178,11 @@ bool TMeteoList::LoadClmFile(const std::string& path, std::vector<std::string>* 
         const int version = static_cast<int>(ini.ReadInteger(kClmVersionSection, kClmVersionKey, 1));
         bool ok = true;
         bool modified = false;
-        std::vector<TMeteo*> addedHere;
+        bool allParsed = true;
+        // Every climate read from a version 1 file, added or already known: the
+        // conversion carries each one over, so none is lost with the old file.
+        std::vector<std::unique_ptr<TMeteo>> knownHere;
+        std::vector<const TMeteo*> converted;
         for (const std::string& section : sections) {
             if (SameText(section, kClmVersionSection))
                 continue;
@@ -208,25 +201,36 @@ bool TMeteoList::LoadClmFile(const std::string& path, std::vector<std::string>* 
                     known = FindById(climate->Id);
                 }
                 if (!known) {
-                    addedHere.push_back(&Append(std::move(climate)));
+                    converted.push_back(&Append(std::move(climate)));
                     added = true;
-                } else if (!SameClimateValues(known->Data, climate->Data)) {
-                    ok = false;
+                } else {
+                    if (!SameClimateValues(known->Data, climate->Data))
+                        ok = false;
+                    knownHere.push_back(std::move(climate));
+                    converted.push_back(knownHere.back().get());
                 }
             } catch (const std::exception&) {
                 Report(errors, FormatMessage(Text("MeteoDataError", "Erreur de donn\xC3\xA9" "e sur le fichier \"%s\" pour l'\xC3\xA9l\xC3\xA9ment %s"),
                                              {path, section}));
                 ok = false;
+                allParsed = false;
             }
         }
         if (version < 2) {
-            // Convert to the current form: sections named by Id, the old file kept aside.
-            RetireToOld(path);
-            ini.Clear();
-            ini.WriteInteger(kClmVersionSection, kClmVersionKey, 2);
-            for (const TMeteo* climate : addedHere)
-                climate->WriteToIni(ini);
-            WriteClmFile(ini, path, false);
+            // Convert to the current form (sections named by Id) only when every section
+            // read and no two share an Id: otherwise the file stays as it is, to be read
+            // again next time. The old file goes into the backup rotation.
+            std::vector<std::string> ids;
+            for (const TMeteo* climate : converted)
+                ids.push_back(UpperCase(climate->Id));
+            std::sort(ids.begin(), ids.end());
+            if (allParsed && std::adjacent_find(ids.begin(), ids.end()) == ids.end()) {
+                ini.Clear();
+                ini.WriteInteger(kClmVersionSection, kClmVersionKey, 2);
+                for (const TMeteo* climate : converted)
+                    climate->WriteToIni(ini);
+                WriteClmFile(ini, path, true);
+            }
         } else if (modified) {
             WriteClmFile(ini, path, true);
         }

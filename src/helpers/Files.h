@@ -39,9 +39,15 @@ void RestoreBackup(const std::string& path, std::string_view ext, int options, s
 // renames it over the path, so the old or the new content survives a crash.
 // Throws EFileError on failure (the temporary file is removed).
 void WriteFileAtomic(const std::string& path, std::string_view bytes);
-// Rewrites a file the way every saver of the program does: the old file is set
-// aside to path+ext (with generations), the new content written atomically, and
-// the backup restored when writing fails (the error is then rethrown).
+// Keeps a copy of the file as its newest backup (path + ext) while the file stays in
+// place: older generations shift up to "name.2.old" .. "name.<generations>.old" and the
+// oldest drops out. A missing file does nothing, so existing backups are never lost
+// to make room. Throws EFileError.
+void KeepBackup(const std::string& path, std::string_view ext = ".old", int generations = 1);
+// Rewrites a file the way every saver of the program does: the new content is written
+// to a temporary file and flushed, then the old file is kept as backup (KeepBackup),
+// then the new file is renamed into place with the old file's mode. The path holds the
+// old or the new file at every moment. Throws EFileError (the file is then unchanged).
 void SaveWithBackup(const std::string& path, std::string_view bytes, std::string_view ext = ".old", int generations = 1);
 
 // False for an empty path or one with < > " [ ] |; with checkNamePart, also when

@@ -211,7 +211,15 @@ TEST_F(MeteoListTest, AddUpdateDeleteKeepCustomClmInStep)
     List.DeleteClimate(b);
     EXPECT_EQ(List.Count(), 0);
     EXPECT_FALSE(test::Exists(custom));  // the last climate took the file with it
+    // Two deletions in a row: the backups hold a copy of each deleted climate.
     EXPECT_NE(test::ReadFile(custom + ".old").find("[ID-B]"), std::string::npos);
+    EXPECT_EQ(test::ReadFile(custom + ".old").find("[ID-A]"), std::string::npos);
+    EXPECT_NE(test::ReadFile(custom + ".2.old").find("[ID-A]"), std::string::npos);
+
+    // A new custom climate after that: a new file, and the backups stay as they are.
+    ASSERT_TRUE(List.AddClimate(MakeClimate("ID-C", "C-town", "CH")));
+    EXPECT_NE(test::ReadFile(custom + ".old").find("[ID-B]"), std::string::npos);
+    EXPECT_NE(test::ReadFile(custom + ".2.old").find("[ID-A]"), std::string::npos);
 }
 
 } // namespace
