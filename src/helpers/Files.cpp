@@ -12,6 +12,7 @@
 #include <mutex>
 #include <pwd.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -394,6 +395,29 @@ void SaveWithBackup(const std::string& path, std::string_view bytes, std::string
         throw;
     }
     MoveIntoPlace(temp, file);
+}
+
+// --- locks ------------------------------------------------------------------------
+
+TFileLock::TFileLock(const std::string& path)
+{
+    const std::string lockPath = Trim(path) + ".lock";
+    fFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fFd < 0)
+        return;
+    while (::flock(fFd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(fFd);
+            fFd = -1;
+            return;
+        }
+    }
+}
+
+TFileLock::~TFileLock()
+{
+    if (fFd >= 0)
+        ::close(fFd); // closing releases the lock
 }
 
 // --- names and folder listings ------------------------------------------------------

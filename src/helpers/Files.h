@@ -50,6 +50,23 @@ void KeepBackup(const std::string& path, std::string_view ext = ".old", int gene
 // old or the new file at every moment. Throws EFileError (the file is then unchanged).
 void SaveWithBackup(const std::string& path, std::string_view bytes, std::string_view ext = ".old", int generations = 1);
 
+// An advisory lock (flock) for a read-modify-write of a file that is replaced by
+// renames: the lock is held on a companion file path + ".lock", so every writer of the
+// program (the desktop program, kivo-cli) waits for the one before. When the companion
+// cannot be created (a read-only folder) no lock is held: the write will fail anyway.
+class TFileLock {
+public:
+    explicit TFileLock(const std::string& path);
+    ~TFileLock();
+    TFileLock(const TFileLock&) = delete;
+    TFileLock& operator=(const TFileLock&) = delete;
+    // True when the lock is held.
+    bool Locked() const { return fFd >= 0; }
+
+private:
+    int fFd = -1;
+};
+
 // False for an empty path or one with < > " [ ] |; with checkNamePart, also when
 // the file name part holds \ : or ;.
 bool IsValidFileName(std::string_view path, bool checkNamePart);
