@@ -62,6 +62,13 @@ TdmVaromel::~TdmVaromel()
         dmVaromel = nullptr;
 }
 
+void TdmVaromel::SetReadOnlyFiles(bool on)
+{
+    ReadOnly = on;
+    ClimateList->SetReadOnly(on);
+    MaterialList->SetReadOnlyFiles(on);
+}
+
 void TdmVaromel::CreateMaterialsLibrary()
 {
     const TMaterialFolders folders{GetDataFolder(TDataFolderKind::Materials),
@@ -193,7 +200,7 @@ void TdmVaromel::LoadOneClimateFile(const std::string& path, bool isClm, const s
         if (isClm) {
             bool added = false;
             fileOk = ClimateList->LoadClmFile(path, &ClimateProblems, added);
-            if (fileOk && !added) {
+            if (fileOk && !added && !ReadOnly) {
                 // Every climate of the file is known already: set it aside so it is not read
                 // again, through the backup rotation, so no older copy is lost.
                 RetireClimateFile(path);

@@ -151,7 +151,7 @@ int RunClimatePlaces(const std::string& search, const std::string& country, cons
 {
     std::unique_ptr<TdmVaromel> dm;
     try {
-        dm = StartDataModule();
+        dm = StartDataModule(true);
     } catch (const EDictionaryError& e) {
         return ReportStartFailure(e, err);
     }

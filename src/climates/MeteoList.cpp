@@ -216,7 +216,9 @@ bool TMeteoList::LoadClmFile(const std::string& path, std::vector<std::string>* 
                 allParsed = false;
             }
         }
-        if (version < 2) {
+        if (ReadOnlyFiles) {
+            // Nothing is written: what was read is in the list, the file stays as it is.
+        } else if (version < 2) {
             // Convert to the current form (sections named by Id) only when every section
             // read and no two share an Id: otherwise the file stays as it is, to be read
             // again next time. The old file goes into the backup rotation.
