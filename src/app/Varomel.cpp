@@ -182,9 +182,15 @@ void TdmVaromel::RunLoadingSequence(const TProgressSink& progress, const TErrorL
     ShowSplash(progress);
     LoadClimates();
     std::vector<std::string> materialErrors;
-    if (!LoadMaterials(materialErrors) && !materialErrors.empty() && errors)
-        errors("Erreur de lecture de la base des mat\xC3\xA9riaux", materialErrors, "Continuer");
+    LoadMaterials(materialErrors);
+    // The categories belong to the materials: their failure is shown in the same list,
+    // which therefore waits for them.
+    const std::size_t before = MaterialProblems.size();
     LoadLcaCategories();
+    materialErrors.insert(materialErrors.end(), MaterialProblems.begin() + static_cast<std::ptrdiff_t>(before),
+                          MaterialProblems.end());
+    if (!materialErrors.empty() && errors)
+        errors("Erreur de lecture de la base des mat\xC3\xA9riaux", materialErrors, "Continuer");
     DefaultCalcOptions();
     CloseSplash();
 }

@@ -198,6 +198,7 @@ TEST_F(VaromelTest, MaterialErrorsAreShownOnceAndLoadingGoesOn)
     WriteFile(Program + "MCT/catalogue.cel", catalogue);
     WriteFile(Program + "MCT/broken.cel", "<?xml version=\"1.0\"?><not-a-library/>");
     WriteFile(Program + "CLM/a.CLM", "[*version*]\r\nversion=2\r\n[X]\r\nName=X\r\nHumRef=R\r\n");
+    WriteFile(Program + "MCT/categories.lca", "uqId;Ref;\r\n{A};twelve;\r\n");   // shown with the others
     auto dm = Start();
     std::vector<std::string> progress;
     std::vector<std::string> shown;
@@ -212,6 +213,7 @@ TEST_F(VaromelTest, MaterialErrorsAreShownOnceAndLoadingGoesOn)
     EXPECT_EQ(lists, 1);
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown, dm->MaterialErrors());
+    EXPECT_THAT(shown, ::testing::Contains(::testing::HasSubstr("categories.lca line 2: 'twelve' is not a number")));
     EXPECT_EQ(dm->Climates().Count(), 1);  // climates come first and stay
     const TMaterialsSummary summary = dm->MaterialsSummary();
     EXPECT_GE(summary.Libraries, 1);
