@@ -65,6 +65,17 @@ std::string WithoutGrouping(std::string text)
 // A number that must be readable when present; throws EConvertError otherwise.
 double ReadNumber(const std::string& text) { return InvariantToFloat(WithoutGrouping(text)); }
 
+// A position value: kUnknownPosition when missing or unreadable; a readable value beyond
+// any place on earth (|x| > 100000, or not finite) is an error of the section, never a
+// number handed on to the generator's float arguments.
+double ReadPosition(const TKeyValues& values, std::string_view key)
+{
+    const double v = InvariantToFloatDef(WithoutGrouping(TextOf(values, key)), kUnknownPosition);
+    if (v != kUnknownPosition && !(std::fabs(v) <= 100000.0))
+        throw EConvertError(std::string(key) + " out of range: " + TextOf(values, key));
+    return v;
+}
+
 // Reads a list of monthly values into slots first..12; false when it is not exactly that many numbers.
 bool TryReadMonthly(const std::string& text, int first, TMonthlyValues& out)
 {
@@ -194,9 +205,9 @@ void TMeteo::ReadValues(const TKeyValues& values, TMeteoKeySet keySet, bool& mod
     Abbreviation = TextOf(values, "abv");
     Reference = ReferenceFromText(TextOf(values, kReferenceKey));
     Country = TextOf(values, "Pays");
-    Latitude = InvariantToFloatDef(WithoutGrouping(TextOf(values, "Latitude")), kUnknownPosition);
-    Longitude = InvariantToFloatDef(WithoutGrouping(TextOf(values, "Longitude")), kUnknownPosition);
-    Altitude = InvariantToFloatDef(WithoutGrouping(TextOf(values, "Altitude")), kUnknownPosition);
+    Latitude = ReadPosition(values, "Latitude");
+    Longitude = ReadPosition(values, "Longitude");
+    Altitude = ReadPosition(values, "Altitude");
     Canton = TextOf(values, "Canton");
     ClimateRegion = TextOf(values, k.Region);
     Situation = TextOf(values, "Situation");
