@@ -157,12 +157,14 @@ void PrintGlaserSection(std::ostream& out, const TGlaserSection& g, const TConst
         << " W/(m2K), sd " << Fixed(g.SdSum, 3) << " m\n";
     PrintGlaserGrid(out, g, texts);
     out << "    " << GlaserVerdict(g, texts.Manual(), texts.MonthNames()) << "\n";
-    std::string hint = GlaserVerdictHint(g, texts.Manual()), line;
-    while (TakeLine(hint, line))
+    const std::string hint = GlaserVerdictHint(g, texts.Manual());
+    TLineReader hintLines(hint);
+    for (std::string_view line; hintLines.Next(line);)
         out << "      " << line << "\n";
     if (detail) {
-        std::string text = DetailText(g, 3, texts.Manual(), texts.Language());
-        while (TakeLine(text, line))
+        const std::string text = DetailText(g, 3, texts.Manual(), texts.Language());
+        TLineReader detailLines(text);
+        for (std::string_view line; detailLines.Next(line);)
             out << "    " << line << "\n";
     }
 }

@@ -195,11 +195,10 @@ double TLcaTable::Number(int record, std::string_view field) const
 void TLcaTable::LoadFromText(std::string_view bytes)
 {
     fRecords.clear();
-    std::string rest(bytes);
-    std::string line;
+    TLineReader lines(bytes);
     std::vector<int> columns; // table field of each file column, -1 for an unknown one
     int lineNo = 0;
-    while (TakeLine(rest, line)) {
+    for (std::string_view line; lines.Next(line);) {
         ++lineNo;
         if (Trim(line).empty())
             continue;
