@@ -41,10 +41,18 @@ std::string ProgramFolder()
         if (!g_programFolderOverride.empty())
             return g_programFolderOverride;
     }
+    return ExecutableFolder();
+}
+
+std::string ExecutableFolder(const std::string& selfLink)
+{
+    // Never the current folder instead: the climate generator library and the shipped
+    // data would then be taken from wherever the user happens to stand.
     std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return IncludeTrailingPathDelimiter(fs::current_path(ec).string());
+    const fs::path exe = fs::read_symlink(selfLink, ec);
+    if (ec || !exe.is_absolute())
+        throw EFileError("Cannot find the program folder: the executable's path cannot be read from " + selfLink +
+                         (ec ? " (" + ec.message() + ")" : std::string()));
     return IncludeTrailingPathDelimiter(exe.parent_path().string());
 }
 

@@ -77,7 +77,11 @@ void AddFiles(std::vector<std::string>& list, const std::string& mask);
 
 // Folder of the running executable, with a trailing "/". SetProgramFolder overrides it
 // (the --program-folder option and tests); an empty text restores the default.
+// Throws EFileError when the executable's path cannot be read (see ExecutableFolder).
 std::string ProgramFolder();
+// The folder, with a trailing "/", of the executable that the link names (the system's
+// link to the running executable by default). Throws EFileError when it cannot be read.
+std::string ExecutableFolder(const std::string& selfLink = "/proc/self/exe");
 void SetProgramFolder(const std::string& folder);
 // Appends "/" when missing (empty stays empty).
 std::string IncludeTrailingPathDelimiter(std::string_view path);

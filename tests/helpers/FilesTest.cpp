@@ -368,3 +368,26 @@ TEST(UserIdTest, LoginDotHost)
     EXPECT_LT(dot + 1, id.size());
     EXPECT_EQ(UserId(), id);
 }
+
+namespace kivo {
+
+// Without the executable's own path there is no program folder: an error, never the
+// current folder (the generator library would be loaded from wherever the user stands).
+TEST(ProgramFolder, ComesFromTheExecutableOrFails)
+{
+    const std::string own = ExecutableFolder();
+    EXPECT_EQ(own.back(), '/');
+    EXPECT_TRUE(FileExists(own + "kivo_helpers_tests"));
+    EXPECT_EQ(ProgramFolder(), own);
+    try {
+        ExecutableFolder("/proc/self/no-such-link");
+        ADD_FAILURE() << "no exception";
+    } catch (const EFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("Cannot find the program folder"), std::string::npos) << e.what();
+    }
+    SetProgramFolder("/tmp");
+    EXPECT_EQ(ProgramFolder(), "/tmp/");
+    SetProgramFolder("");
+}
+
+} // namespace kivo
