@@ -267,6 +267,13 @@ namespace {
 std::string RandomSuffix()
 {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
+    // A forked process inherits the generator: seeded again per process, or a child would
+    // retry the names a killed sibling left behind.
+    static thread_local pid_t seededFor = ::getpid();
+    if (seededFor != ::getpid()) {
+        seededFor = ::getpid();
+        rng.seed(std::random_device{}() ^ static_cast<std::uint64_t>(seededFor));
+    }
     static const char hex[] = "0123456789abcdef";
     std::string s;
     std::uint64_t v = rng();
