@@ -137,10 +137,12 @@ TMeteoReference ReferenceFromText(std::string_view text)
     for (int part = 0; part < 3; ++part) {
         const std::size_t sep = text.find(kReferenceSeparator, start);
         const std::string_view piece = text.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+        // Trimmed as the file reader trims a whole value, so that a name written at the
+        // end of the text reads back the same.
         if (part == 0)
-            r.Name = std::string(piece);
+            r.Name = Trim(piece);
         else if (part == 1)
-            r.SecondName = std::string(piece);
+            r.SecondName = Trim(piece);
         else {
             long long v = 0;
             r.Version = TryTextToInt(piece, v) && v >= INT32_MIN && v <= INT32_MAX ? static_cast<int>(v) : 0;
