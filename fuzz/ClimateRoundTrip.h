@@ -5,11 +5,16 @@
 // reader (0) or the sections of a ".CLM" text through the climate's key reader (other).
 #include "climates/ClimateFiles.h"
 #include "climates/Meteo.h"
+#include "climates/MeteoList.h"
 #include "helpers/IniFile.h"
 
+#include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace kivo::fuzz {
@@ -69,6 +74,47 @@ inline std::string ClimateInputFault(std::string_view input)
         return {};
     const std::string_view bytes = input.substr(1);
     return input[0] == 0 ? MetFault(bytes) : ClmFault(bytes);
+}
+
+inline std::string ClimateIds(const TMeteoList& list)
+{
+    std::vector<std::string> ids;
+    for (int i = 0; i < list.Count(); ++i)
+        ids.push_back(list.Items(i).Id + "=" + list.Items(i).Name);
+    std::sort(ids.begin(), ids.end());
+    std::string s;
+    for (const auto& id : ids)
+        s += id + "\n";
+    return s;
+}
+
+// A ".CLM" file through the real loader, conversion of old-format files and write-back
+// included: loaded or reported, never a crash; a file that loads without any problem
+// loads again, after whatever the loader wrote, to the same climates.
+inline std::string ClmLoadFault(std::string_view bytes)
+{
+    static const std::string folder =
+        (std::filesystem::temp_directory_path() / ("kivo-fuzz-clm-" + std::to_string(::getpid()))).string() + "/";
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "custom.CLM";
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    TMeteoList first(folder, nullptr, folder);
+    std::vector<std::string> errors;
+    bool added = false;
+    const bool ok = first.LoadClmFile(path, &errors, added);
+    if (!ok || !errors.empty() || !std::filesystem::exists(path))
+        return {};
+    TMeteoList again(folder, nullptr, folder);
+    std::vector<std::string> errorsAgain;
+    const bool okAgain = again.LoadClmFile(path, &errorsAgain, added);
+    std::string fault;
+    if (!okAgain || ClimateIds(again) != ClimateIds(first))
+        fault = "reloading gives other climates:\n" + ClimateIds(first) + "then\n" + ClimateIds(again) +
+                (errorsAgain.empty() ? std::string() : errorsAgain[0]);
+    std::filesystem::remove_all(folder, ec);
+    return fault;
 }
 
 } // namespace kivo::fuzz

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <unordered_map>
 
 namespace kivo {
 
@@ -220,17 +221,22 @@ bool TMeteoList::LoadClmFile(const std::string& path, std::vector<std::string>* 
             // Nothing is written: what was read is in the list, the file stays as it is.
         } else if (version < 2) {
             // Convert to the current form (sections named by Id) only when every section
-            // read and no two share an Id: otherwise the file stays as it is, to be read
-            // again next time. The old file goes into the backup rotation.
-            std::vector<std::string> ids;
-            for (const TMeteo* climate : converted)
-                ids.push_back(UpperCase(climate->Id));
-            std::sort(ids.begin(), ids.end());
-            if (allParsed && std::adjacent_find(ids.begin(), ids.end()) == ids.end()) {
+            // read and no two sections with one Id differ (a repeated section is one
+            // climate): otherwise the file stays as it is, to be read again next time.
+            // The old file goes into the backup rotation.
+            std::unordered_map<std::string, const TMeteo*> byId;
+            bool convertible = allParsed;
+            for (const TMeteo* climate : converted) {
+                const auto [it, isNew] = byId.emplace(UpperCase(climate->Id), climate);
+                if (!isNew && !SameClimateValues(it->second->Data, climate->Data))
+                    convertible = false;
+            }
+            if (convertible) {
                 ini.Clear();
                 ini.WriteInteger(kClmVersionSection, kClmVersionKey, 2);
                 for (const TMeteo* climate : converted)
-                    climate->WriteToIni(ini);
+                    if (byId.at(UpperCase(climate->Id)) == climate)
+                        climate->WriteToIni(ini);
                 WriteClmFile(ini, path, true);
             }
         } else if (modified) {

@@ -25,5 +25,19 @@ TEST(ClimateFuzzCorpus, RegressionInputsHoldTheProperty)
     EXPECT_GT(replayed, 0);
 }
 
+TEST(ClimateFuzzCorpus, ClimateFilesThroughTheLoader)
+{
+    const std::filesystem::path folder = std::filesystem::path(KIVO_FIXTURES) / "fuzz" / "clmload";
+    int replayed = 0;
+    for (const auto& f : std::filesystem::directory_iterator(folder)) {
+        std::ifstream in(f.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        EXPECT_EQ(fuzz::ClmLoadFault(bytes.str()), "") << f.path().filename();
+        ++replayed;
+    }
+    EXPECT_GT(replayed, 0);
+}
+
 } // namespace
 } // namespace kivo
