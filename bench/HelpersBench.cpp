@@ -1,6 +1,7 @@
 // Digest throughput: the materials cache key hashes every library file at start-up.
 #include "helpers/Digests.h"
 #include "helpers/Numbers.h"
+#include "helpers/Text.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,3 +68,23 @@ static void BM_InvariantToFloat(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_InvariantToFloat);
+
+// Reading a batch file of construction texts (kivo-cli calc --file), one per line: 50,000
+// lines of about 100 bytes. Target: well under 0.5 s (the line reader walks the text once;
+// taking lines off the front of the rest copied it at every line: minutes).
+static void BM_LineReaderBatchFile(benchmark::State& state)
+{
+    std::string text;
+    const std::string line = "002[RP=0.85:0.0125@GYP;0.16@INS;0.015@OSB;][RP=0.15;name=Studs:0.0125@GYP;0.16@WOO;]";
+    for (int i = 0; i < 50000; ++i)
+        text += line + (i % 2 ? "\r\n" : "\n");
+    for (auto _ : state) {
+        kivo::TLineReader lines(text);
+        std::size_t count = 0;
+        for (std::string_view l; lines.Next(l);)
+            count += kivo::Trim(l).empty() ? 0 : 1;
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(text.size()));
+}
+BENCHMARK(BM_LineReaderBatchFile)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // catalogue of realistic shape: 10,000 homogeneous materials (3 layers, general and
 // Swiss records each) and 2,000 constructions, about 50 MB of XML.
 #include "helpers/Numbers.h"
+#include "materials/LcaCategories.h"
 #include "materials/MatDBDocument.h"
 #include "materials/MatDBStream.h"
 #include "materials/MaterialsDB.h"
@@ -168,6 +169,23 @@ void BM_ReadCache(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ReadCache)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A category file of 50,000 lines (the shipped one has a few hundred): read in one walk
+// over the text. Target: under 0.5 s.
+void BM_LcaCategoriesLarge(benchmark::State& state)
+{
+    std::string text = "uqId;Ref;Unit;Name_Fr;Name_De;ubp;\r\n";
+    for (int i = 0; i < 50000; ++i)
+        text += "{" + Id(i, 0) + "};" + std::to_string(i) + ";kg;Cat%u00E9gorie " + std::to_string(i) + ";Kategorie;" +
+                std::to_string(i * 3.5) + ";\r\n";
+    for (auto _ : state) {
+        TLcaTable table;
+        table.LoadFromText(text);
+        benchmark::DoNotOptimize(table.Count());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<long long>(text.size()));
+}
+BENCHMARK(BM_LcaCategoriesLarge)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kivo

@@ -63,6 +63,7 @@ bool TDataLocations::WriteSetting(TDataLocation location, std::string_view secti
         const std::string file = OptionFileName(location);
         if (file.empty() || !ForceDirectories(ExtractFilePath(file)))
             return false;
+        const TFileLock lock(file); // another program may be changing the same file
         TMemIniFileEx ini(file);
         ini.WriteString(section, key, value);
         ini.UpdateFile();
@@ -90,6 +91,7 @@ std::string TDataLocations::TakeSetting(std::string_view section, std::string_vi
         const std::string file = OptionFileName(TDataLocation::UserData);
         if (file.empty() || !FileExists(file))
             return {};
+        const TFileLock lock(file);
         TMemIniFileEx ini(file);
         if (!ini.ValueExists(section, key))
             return {};

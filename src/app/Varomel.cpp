@@ -1,5 +1,6 @@
 #include "app/Varomel.h"
 
+#include "climates/ClimateFiles.h"
 #include "climates/ClimateGenerator.h"
 #include "helpers/Errors.h"
 #include "helpers/Files.h"
@@ -59,6 +60,13 @@ TdmVaromel::~TdmVaromel()
     Translation.reset();
     if (dmVaromel == this)
         dmVaromel = nullptr;
+}
+
+void TdmVaromel::SetReadOnlyFiles(bool on)
+{
+    ReadOnly = on;
+    ClimateList->SetReadOnly(on);
+    MaterialList->SetReadOnlyFiles(on);
 }
 
 void TdmVaromel::CreateMaterialsLibrary()
@@ -174,9 +182,15 @@ void TdmVaromel::RunLoadingSequence(const TProgressSink& progress, const TErrorL
     ShowSplash(progress);
     LoadClimates();
     std::vector<std::string> materialErrors;
-    if (!LoadMaterials(materialErrors) && !materialErrors.empty() && errors)
-        errors("Erreur de lecture de la base des mat\xC3\xA9riaux", materialErrors, "Continuer");
+    LoadMaterials(materialErrors);
+    // The categories belong to the materials: their failure is shown in the same list,
+    // which therefore waits for them.
+    const std::size_t before = MaterialProblems.size();
     LoadLcaCategories();
+    materialErrors.insert(materialErrors.end(), MaterialProblems.begin() + static_cast<std::ptrdiff_t>(before),
+                          MaterialProblems.end());
+    if (!materialErrors.empty() && errors)
+        errors("Erreur de lecture de la base des mat\xC3\xA9riaux", materialErrors, "Continuer");
     DefaultCalcOptions();
     CloseSplash();
 }
@@ -192,11 +206,10 @@ void TdmVaromel::LoadOneClimateFile(const std::string& path, bool isClm, const s
         if (isClm) {
             bool added = false;
             fileOk = ClimateList->LoadClmFile(path, &ClimateProblems, added);
-            if (fileOk && !added) {
-                // Every climate of the file is known already: set it aside so it is not read again.
-                std::error_code ec;
-                std::filesystem::remove(path + ".old", ec);
-                std::filesystem::rename(path, path + ".old", ec);
+            if (fileOk && !added && !ReadOnly) {
+                // Every climate of the file is known already: set it aside so it is not read
+                // again, through the backup rotation, so no older copy is lost.
+                RetireClimateFile(path);
             }
         } else {
             fileOk = ClimateList->LoadMetFile(path);

@@ -61,6 +61,10 @@ public:
 
     // ---- start-up state ----
     bool DeveloperMode() const { return Developer; }
+    // Read-only mode for commands that only list or check: the climate and materials
+    // loaders then write nothing (no conversion, no write-back, no retired files, no cache).
+    void SetReadOnlyFiles(bool on);
+    bool ReadOnlyFiles() const { return ReadOnly; }
     // From "dev.ini" section "Upgrade" in developer mode; empty otherwise.
     const std::string& UpgradePath() const { return Upgrade; }
     const std::string& FtpUpgradeInfo() const { return FtpUpgrade; }
@@ -164,6 +168,7 @@ private:
     TLogSink LogSink;
     TProgressSink Splash;
     bool Developer = false;
+    bool ReadOnly = false;
     std::string Upgrade;
     std::string FtpUpgrade;
     int InstallLanguage = -1;

@@ -107,6 +107,15 @@ TComplexMatrix LayerMatrix(const TLayer& layer, int elementType)
             {f21 * (sh * c - ch * s), f21 * (sh * c + ch * s)}, z11};
 }
 
+const TMaterial* PeriodicFailingMaterial(const TConstruction& construction)
+{
+    for (const auto& section : construction.Sections)
+        for (const auto& layer : section.Layers)
+            if (layer.Material != nullptr && !layer.Material->IsAirLayer() && layer.Material->PenetrationDepth() == 0)
+                return layer.Material;
+    return nullptr;
+}
+
 TCplxNumberArrays TransferMatrices(const TConstruction& construction, int situation, int elementType, int norm)
 {
     try {

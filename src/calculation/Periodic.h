@@ -57,6 +57,12 @@ TPeriodicCharacteristics PeriodicCharacteristics(const TComplexMatrix& z, double
 TPeriodicConstructionValues PeriodicConstructionValues(const TConstruction& construction,
                                                        const TCplxNumberArrays& matrices);
 
+// The first material (sections in order, layers from the interior) whose layer matrix is
+// zero for lack of data: no lambda, rho or c, or c >= 100 (air layers need none). Its
+// presence makes the periodic values 0, which must not pass for results (a decrement
+// factor of 0 would read as perfect damping). nullptr when every layer has its data.
+const TMaterial* PeriodicFailingMaterial(const TConstruction& construction);
+
 // Areal heat capacity in kJ/(m2 K) of the interior side down to depthLimit m, half the
 // section's thickness, or the first insulating layer not at the face, averaged over the
 // sections by weight. 0 with the first material lacking rho or c within the limit in

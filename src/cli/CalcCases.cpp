@@ -16,11 +16,11 @@ std::vector<std::string> ConstructionTexts(const TCalcCommandOptions& o)
 {
     std::vector<std::string> texts = o.constructions;
     if (!o.file.empty()) {
-        std::string content = ReadFileBytes(o.file);
-        std::string line;
-        while (TakeLine(content, line))
-            if (!Trim(line).empty())
-                texts.push_back(Trim(line));
+        const std::string content = ReadFileBytes(o.file);
+        TLineReader lines(content);
+        for (std::string_view line; lines.Next(line);)
+            if (std::string text = Trim(line); !text.empty())
+                texts.push_back(std::move(text));
     }
     return texts;
 }

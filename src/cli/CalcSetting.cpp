@@ -35,7 +35,7 @@ bool OptionsAsked(const TCalcCommandOptions& o)
 std::unique_ptr<TdmVaromel> StartProgram(std::string& why)
 {
     try {
-        auto program = StartDataModule();
+        auto program = StartDataModule(true);
         program->LoadClimates();
         return program;
     } catch (const std::exception& e) {

@@ -157,18 +157,25 @@ void PrintGlaserSection(std::ostream& out, const TGlaserSection& g, const TConst
         << " W/(m2K), sd " << Fixed(g.SdSum, 3) << " m\n";
     PrintGlaserGrid(out, g, texts);
     out << "    " << GlaserVerdict(g, texts.Manual(), texts.MonthNames()) << "\n";
-    std::string hint = GlaserVerdictHint(g, texts.Manual()), line;
-    while (TakeLine(hint, line))
+    const std::string hint = GlaserVerdictHint(g, texts.Manual());
+    TLineReader hintLines(hint);
+    for (std::string_view line; hintLines.Next(line);)
         out << "      " << line << "\n";
     if (detail) {
-        std::string text = DetailText(g, 3, texts.Manual(), texts.Language());
-        while (TakeLine(text, line))
+        const std::string text = DetailText(g, 3, texts.Manual(), texts.Language());
+        TLineReader detailLines(text);
+        for (std::string_view line; detailLines.Next(line);)
             out << "    " << line << "\n";
     }
 }
 
 void PrintPeriodic(std::ostream& out, const TCalcStudy& s, const TConstruction& c)
 {
+    if (s.PeriodicFailing != nullptr) {
+        out << "  Periodic behaviour (24 h): not computed, material " << s.PeriodicFailing->Identifier
+            << " has no density, heat capacity or conductivity\n";
+        return;
+    }
     out << "  Periodic behaviour (24 h):\n";
     for (size_t i = 0; i < s.Periodic.size(); ++i) {
         const TPeriodicCharacteristics& p = s.Periodic[i];
@@ -316,6 +323,7 @@ void RunStudy(TConstruction& construction, int situation, int elementType, int n
         for (size_t i = 0; i < study.Matrices.size(); ++i)
             study.Periodic.push_back(PeriodicCharacteristics(study.Matrices[i], u[i]));
         study.PeriodicValues = PeriodicConstructionValues(construction, study.Matrices);
+        study.PeriodicFailing = PeriodicFailingMaterial(construction);
     }
     if (parts.Capacity) {
         const TMaterial* failing = nullptr;
@@ -338,12 +346,17 @@ void AddStudyJson(json& out, const TCalcStudy& s, const TConstruction& c, const 
             glaser.push_back(GlaserJson(s.Glaser[i], i, texts));
         out["glaser"] = glaser;
     }
-    if (s.Parts.Periodic) {
+    if (s.Parts.Periodic && s.PeriodicFailing != nullptr) {
+        // Zeros here are no results: say so, and which material lacks its data.
+        out["periodic"] = {{"computed", false}, {"failing", s.PeriodicFailing->Identifier},
+                           {"sections", json::array()}, {"u_dyn", nullptr}, {"time_shift", nullptr},
+                           {"time_shift_24", nullptr}};
+    } else if (s.Parts.Periodic) {
         json sections = json::array();
         for (size_t i = 0; i < s.Periodic.size(); ++i)
             sections.push_back(PeriodicJson(s.Periodic[i], i, c));
-        out["periodic"] = {{"sections", sections}, {"u_dyn", s.PeriodicValues.UDynAvg},
-                           {"time_shift", s.PeriodicValues.TimeShift},
+        out["periodic"] = {{"computed", true}, {"failing", nullptr}, {"sections", sections},
+                           {"u_dyn", s.PeriodicValues.UDynAvg}, {"time_shift", s.PeriodicValues.TimeShift},
                            {"time_shift_24", s.PeriodicValues.TimeShift24}};
     }
     if (s.Parts.Capacity)

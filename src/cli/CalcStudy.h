@@ -71,6 +71,7 @@ struct TCalcStudy {
     TCplxNumberArrays Matrices;                      // per stored section
     std::vector<TPeriodicCharacteristics> Periodic;  // per stored section
     TPeriodicConstructionValues PeriodicValues;
+    const TMaterial* PeriodicFailing = nullptr;      // first material that makes the periodic values incomputable
     double Cm10 = 0, Cm3 = 0;                        // kJ/(m2 K) down to 0.1 m and 0.03 m
     const TMaterial* Failing = nullptr;              // first material without heat-capacity data
 };

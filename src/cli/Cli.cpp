@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 #include <string>
+#include <unistd.h>
 
 namespace kivo {
 
@@ -76,8 +77,18 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
             if (md5->count("--text") > 0) {
                 out << MD5Text(text, mode) << "\n";
             } else {
-                for (const auto& f : files)
+                // A file that cannot be read has no digest: the digest of nothing would
+                // pass for a result.
+                int status = 0;
+                for (const auto& f : files) {
+                    if (!FileExists(f) || ::access(f.c_str(), R_OK) != 0) {
+                        err << "kivo-cli: cannot read \"" << f << "\"\n";
+                        status = 1;
+                        continue;
+                    }
                     out << MD5File(f, mode) << "  " << f << "\n";
+                }
+                return status;
             }
             return 0;
         }

@@ -194,11 +194,13 @@ int TClimateCommand::Run(std::ostream& out, std::ostream& err)
         return RunClimatePlaces(o.PlaceSearch, o.PlaceCountry, o.PlaceFormat, out, err);
     std::unique_ptr<TdmVaromel> dm;
     try {
-        dm = StartDataModule();
+        dm = StartDataModule(true); // listing and showing write nothing
     } catch (const EDictionaryError& e) {
         return ReportStartFailure(e, err);
     }
     dm->LoadClimates();
+    for (const std::string& problem : dm->ClimateErrors())
+        err << "kivo-cli: " << problem << "\n";
     if (o.List->parsed()) {
         PrintList(Select(*dm, o.Country, o.Search), o.Format, out);
         return 0;

@@ -151,7 +151,7 @@ int RunClimatePlaces(const std::string& search, const std::string& country, cons
 {
     std::unique_ptr<TdmVaromel> dm;
     try {
-        dm = StartDataModule();
+        dm = StartDataModule(true);
     } catch (const EDictionaryError& e) {
         return ReportStartFailure(e, err);
     }
@@ -216,7 +216,7 @@ int FillFile(const std::string& path, std::ostream& out, std::ostream& err)
         climate.WriteToIni(ini);
         ++filled;
     }
-    WriteClmFile(ini, path, false);
+    WriteClmFile(ini, path, true); // a user's file: the previous one stays in the backups
     out << path << ": " << filled << " climates filled\n";
     return failed;
 }

@@ -66,7 +66,7 @@ int TInfoCommand::Run(std::ostream& out, std::ostream& err)
         << "program folder: " << ProgramFolder() << "\n";
     std::unique_ptr<TdmVaromel> dm;
     try {
-        dm = StartDataModule();
+        dm = StartDataModule(true); // reports what loads; writes nothing
     } catch (const EDictionaryError& e) {
         return ReportStartFailure(e, err);
     }

@@ -5,7 +5,12 @@
 
 namespace kivo {
 
-std::unique_ptr<TdmVaromel> StartDataModule() { return std::make_unique<TdmVaromel>(); }
+std::unique_ptr<TdmVaromel> StartDataModule(bool readOnly)
+{
+    auto dm = std::make_unique<TdmVaromel>();
+    dm->SetReadOnlyFiles(readOnly);
+    return dm;
+}
 
 int ReportStartFailure(const EDictionaryError& e, std::ostream& err)
 {

@@ -9,8 +9,9 @@
 namespace kivo {
 
 // The data module over this machine's folders (the program folder may have been set
-// by --program-folder). Throws EDictionaryError when the dictionary cannot be loaded.
-std::unique_ptr<TdmVaromel> StartDataModule();
+// by --program-folder). With readOnly (commands that only list, check or calculate) its
+// loaders write nothing. Throws EDictionaryError when the dictionary cannot be loaded.
+std::unique_ptr<TdmVaromel> StartDataModule(bool readOnly = false);
 // Prints a failed start-up ("kivo-cli: dico not loaded: <path>: <reason>") and answers exit code 1.
 int ReportStartFailure(const EDictionaryError& e, std::ostream& err);
 

@@ -1,6 +1,8 @@
 #include "cli/LibraryCommands.h"
 #include "cli/CliCommand.h"
+#include "cli/DtdCheck.h"
 
+#include "helpers/Files.h"
 #include "helpers/Guid.h"
 #include "helpers/Numbers.h"
 #include "helpers/Text.h"
@@ -32,6 +34,9 @@ void AddLibraryCommands(CLI::App& app, TLibraryCommands& c)
     c.normalize->add_option("output", c.output, "The .cel file to write")->required();
     c.check = library->add_subcommand("check", "Load every library as the program does at start and list the errors");
     AddLibraryOptions(*c.check, c.library, true);
+    c.check->add_option("--dtd", c.dtd,
+                        "Also validate every library file against this document type definition (warnings)")
+        ->check(CLI::ExistingFile);
 }
 
 namespace {
@@ -126,6 +131,24 @@ void InspectText(const TMaterialsDB& db, const std::string& path, std::ostream& 
 
 namespace {
 
+// Files that other readers of the format would refuse: warnings, not errors (Kivo
+// reads them, and writes some attributes the public definition does not declare).
+void WarnInvalidFiles(const TMaterialList& list, const std::string& dtd, std::ostream& err)
+{
+    for (int i = 0; i < list.LibraryCount(); ++i) {
+        const std::string path = list.LibraryPath(i);
+        if (!FileExists(path))
+            continue; // a library that has no file yet (the user's custom library before its first save)
+        try {
+            for (const TDtdFinding& f : ValidateAgainstDtd(path, dtd))
+                err << "warning: " << path << ":" << f.FirstLine << ": not valid against " << dtd << ": " << f.Message
+                    << (f.Count > 1 ? " (" + IntToText(f.Count) + " places)" : std::string()) << "\n";
+        } catch (const std::exception& e) {
+            err << "warning: " << e.what() << "\n";
+        }
+    }
+}
+
 // The start-up loading of the libraries and the life-cycle categories, with a check
 // that every category a material names exists.
 int RunCheck(const TLibraryCommands& c, std::ostream& out, std::ostream& err)
@@ -159,6 +182,8 @@ int RunCheck(const TLibraryCommands& c, std::ostream& out, std::ostream& err)
         << "\n";
     for (const auto& e : errors)
         err << e << "\n";
+    if (!c.dtd.empty())
+        WarnInvalidFiles(*list, c.dtd, err);
     out << (errors.empty() ? std::string("no error") : IntToText(static_cast<long long>(errors.size())) + " errors")
         << "\n";
     return errors.empty() ? 0 : 1;

@@ -18,10 +18,11 @@ struct TLibraryCommands {
     std::string format = "text";
     std::string input;
     std::string output;
+    std::string dtd; // check: the document type definition to validate the files against
 };
 
 // Adds "library inspect FILE [--format text|json]", "library normalize IN OUT" and
-// "library check [--library-folder DIR] [--custom-folder DIR] [--developer]".
+// "library check [--library-folder DIR] [--custom-folder DIR] [--developer] [--dtd FILE]".
 void AddLibraryCommands(CLI::App& app, TLibraryCommands& commands);
 // Runs the chosen library command; answers the exit code (0 success, 1 a file that
 // does not load or save, with its result code and text on err; for check, 1 when

@@ -121,7 +121,7 @@ int TMaterialsCommand::Run(std::ostream& out, std::ostream& err)
                            {"country", m.Country}, {"lca", m.HasLcaRef()}, {"thickness", m.Thickness}});
         }
         out << all.dump(2) << "\n";
-        return 0;
+        return errors.empty() ? 0 : 1;
     }
     char line[256];
     out << CodePointsLeft("Name", 60);
@@ -137,7 +137,7 @@ int TMaterialsCommand::Run(std::ostream& out, std::ostream& err)
         out << line;
     }
     out << rows.size() << " materials\n";
-    return 0;
+    return errors.empty() ? 0 : 1; // the list is shown, but a library that did not load is a failure
 }
 
 } // namespace

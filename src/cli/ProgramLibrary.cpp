@@ -26,6 +26,7 @@ std::unique_ptr<TMaterialList> LoadProgramLibrary(const TLibraryOptions& o, std:
 {
     auto list = std::make_unique<TMaterialList>(LibraryFolders(o));
     list->SetDeveloperMode(o.Developer);
+    list->SetReadOnlyFiles(true); // listing, checking and calculating never rewrite a library
     list->LoadAll(errors);
     return list;
 }

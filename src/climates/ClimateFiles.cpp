@@ -44,9 +44,15 @@ void WriteClmFile(const TMemIniFileEx& ini, const std::string& path, bool keepBa
 {
     const std::string bytes = ClimateTextToBytes(ini.GetText());
     if (keepBackup)
-        SaveWithBackup(path, bytes, ".old", 1);
+        SaveWithBackup(path, bytes, ".old", kClimateBackupGenerations);
     else
         WriteFileAtomic(path, bytes);
+}
+
+void RetireClimateFile(const std::string& path)
+{
+    std::string backup;
+    SetAside(path, ".old", 0, backup, kClimateBackupGenerations);
 }
 
 // ---- .MET ----

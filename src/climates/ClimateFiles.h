@@ -39,9 +39,15 @@ std::string ClimateTextToBytes(std::string_view text);
 // The INI content of a ".CLM" file (empty when the file does not exist), without a
 // file name: write it with WriteClmFile. Throws EFileError when the file cannot be read.
 TMemIniFileEx ReadClmFile(const std::string& path);
-// Writes the INI content to the path atomically; with keepBackup the old file is
-// first set aside as path + ".old". Throws EFileError.
+// Backups of a rewritten or retired ".CLM" file: path + ".old", then ".2.old" up to
+// this generation, so that several changes in a row (two deletions) keep every copy.
+inline constexpr int kClimateBackupGenerations = 10;
+// Writes the INI content to the path atomically; with keepBackup the old file is kept
+// in the backup rotation first (path + ".old" and its generations). Throws EFileError.
 void WriteClmFile(const TMemIniFileEx& ini, const std::string& path, bool keepBackup);
+// Retires a climate file to path + ".old" through the backup rotation: older copies move
+// up a generation, none is deleted to make room. Throws EFileError.
+void RetireClimateFile(const std::string& path);
 
 // ---- .MET ----
 

@@ -81,7 +81,8 @@ int StatusOf(const std::uint8_t* firstField)
 }
 
 // A position that can be sent to the generator: known (not above 100,000) and a number.
-bool Sendable(double x) { return std::isfinite(x) && x <= 100000.0; }
+// Within the range the generator's float arguments hold (the unknown position, 1e6, is not).
+bool Sendable(double x) { return std::isfinite(x) && std::fabs(x) <= 100000.0; }
 
 // A 32-bit IEEE float stored little-endian in the record.
 float FloatAt(const std::uint8_t* p)

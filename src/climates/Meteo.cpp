@@ -65,6 +65,17 @@ std::string WithoutGrouping(std::string text)
 // A number that must be readable when present; throws EConvertError otherwise.
 double ReadNumber(const std::string& text) { return InvariantToFloat(WithoutGrouping(text)); }
 
+// A position value: kUnknownPosition when missing or unreadable; a readable value beyond
+// any place on earth (|x| > 100000, or not finite) is an error of the section, never a
+// number handed on to the generator's float arguments.
+double ReadPosition(const TKeyValues& values, std::string_view key)
+{
+    const double v = InvariantToFloatDef(WithoutGrouping(TextOf(values, key)), kUnknownPosition);
+    if (v != kUnknownPosition && !(std::fabs(v) <= 100000.0))
+        throw EConvertError(std::string(key) + " out of range: " + TextOf(values, key));
+    return v;
+}
+
 // Reads a list of monthly values into slots first..12; false when it is not exactly that many numbers.
 bool TryReadMonthly(const std::string& text, int first, TMonthlyValues& out)
 {
@@ -126,10 +137,12 @@ TMeteoReference ReferenceFromText(std::string_view text)
     for (int part = 0; part < 3; ++part) {
         const std::size_t sep = text.find(kReferenceSeparator, start);
         const std::string_view piece = text.substr(start, sep == std::string_view::npos ? std::string_view::npos : sep - start);
+        // Trimmed as the file reader trims a whole value, so that a name written at the
+        // end of the text reads back the same.
         if (part == 0)
-            r.Name = std::string(piece);
+            r.Name = Trim(piece);
         else if (part == 1)
-            r.SecondName = std::string(piece);
+            r.SecondName = Trim(piece);
         else {
             long long v = 0;
             r.Version = TryTextToInt(piece, v) && v >= INT32_MIN && v <= INT32_MAX ? static_cast<int>(v) : 0;
@@ -194,9 +207,9 @@ void TMeteo::ReadValues(const TKeyValues& values, TMeteoKeySet keySet, bool& mod
     Abbreviation = TextOf(values, "abv");
     Reference = ReferenceFromText(TextOf(values, kReferenceKey));
     Country = TextOf(values, "Pays");
-    Latitude = InvariantToFloatDef(WithoutGrouping(TextOf(values, "Latitude")), kUnknownPosition);
-    Longitude = InvariantToFloatDef(WithoutGrouping(TextOf(values, "Longitude")), kUnknownPosition);
-    Altitude = InvariantToFloatDef(WithoutGrouping(TextOf(values, "Altitude")), kUnknownPosition);
+    Latitude = ReadPosition(values, "Latitude");
+    Longitude = ReadPosition(values, "Longitude");
+    Altitude = ReadPosition(values, "Altitude");
     Canton = TextOf(values, "Canton");
     ClimateRegion = TextOf(values, k.Region);
     Situation = TextOf(values, "Situation");
@@ -326,20 +339,17 @@ void TMeteo::RemoveFromFile() const
     const std::string path = FileName();
     if (!SameText(ExtractFileExt(path), ".CLM") || !FileExists(path))
         return;
-    std::error_code ec;
-    fs::copy_file(path, path + ".old", fs::copy_options::overwrite_existing, ec);
-    if (ec)
-        throw EFileError("Cannot copy \"" + path + "\" to \"" + path + ".old\": " + ec.message());
     TMemIniFileEx ini = ReadClmFile(path);
     ini.EraseSection(Id);
     const auto sections = ini.ReadSections();
     const bool climatesLeft = std::any_of(sections.begin(), sections.end(),
                                           [](const std::string& s) { return !SameText(s, kClmVersionSection); });
-    if (climatesLeft) {
-        WriteClmFile(ini, path, false);
-    } else if (!fs::remove(path, ec) || ec) {
-        throw EFileError("Cannot delete \"" + path + "\"");
-    }
+    // Either way the file before the deletion joins the backup rotation, so deleting
+    // several climates in a row keeps a copy of each.
+    if (climatesLeft)
+        WriteClmFile(ini, path, true);
+    else
+        RetireClimateFile(path);
 }
 
 double TMeteo::AnnualMeanTemperature() const

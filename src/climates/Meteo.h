@@ -123,7 +123,8 @@ public:
     // gets the version 2 marker. The old file is kept as ".old". Throws EFileError.
     void Save() const;
     // Takes the climate's section out of its ".CLM" file (nothing for other or missing
-    // files): a copy goes to ".old" first; a file left without climates is deleted.
+    // files): the file before goes into the backup rotation (".old", ".2.old", ...); a file
+    // left without climates is retired there instead of being rewritten.
     // Throws EFileError.
     void RemoveFromFile() const;
     // Day-weighted mean of the monthly temperatures over a 365-day year, °C.

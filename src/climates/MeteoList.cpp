@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <unordered_map>
 
 namespace kivo {
 
@@ -35,17 +36,6 @@ void Report(std::vector<std::string>* errors, std::string message)
 {
     if (errors)
         errors->push_back(std::move(message));
-}
-
-// Moves a file to path + ".old", replacing an older copy.
-void RetireToOld(const std::string& path)
-{
-    const std::string old = path + ".old";
-    std::error_code ec;
-    fs::remove(old, ec);
-    fs::rename(path, old, ec);
-    if (ec)
-        throw EFileError("Cannot rename \"" + path + "\" to \"" + old + "\": " + ec.message());
 }
 
 } // namespace
@@ -189,7 +179,11 @@ bool TMeteoList::LoadClmFile(const std::string& path, std::vector<std::string>* 
         const int version = static_cast<int>(ini.ReadInteger(kClmVersionSection, kClmVersionKey, 1));
         bool ok = true;
         bool modified = false;
-        std::vector<TMeteo*> addedHere;
+        bool allParsed = true;
+        // Every climate read from a version 1 file, added or already known: the
+        // conversion carries each one over, so none is lost with the old file.
+        std::vector<std::unique_ptr<TMeteo>> knownHere;
+        std::vector<const TMeteo*> converted;
         for (const std::string& section : sections) {
             if (SameText(section, kClmVersionSection))
                 continue;
@@ -208,25 +202,43 @@ bool TMeteoList::LoadClmFile(const std::string& path, std::vector<std::string>* 
                     known = FindById(climate->Id);
                 }
                 if (!known) {
-                    addedHere.push_back(&Append(std::move(climate)));
+                    converted.push_back(&Append(std::move(climate)));
                     added = true;
-                } else if (!SameClimateValues(known->Data, climate->Data)) {
-                    ok = false;
+                } else {
+                    if (!SameClimateValues(known->Data, climate->Data))
+                        ok = false;
+                    knownHere.push_back(std::move(climate));
+                    converted.push_back(knownHere.back().get());
                 }
             } catch (const std::exception&) {
                 Report(errors, FormatMessage(Text("MeteoDataError", "Erreur de donn\xC3\xA9" "e sur le fichier \"%s\" pour l'\xC3\xA9l\xC3\xA9ment %s"),
                                              {path, section}));
                 ok = false;
+                allParsed = false;
             }
         }
-        if (version < 2) {
-            // Convert to the current form: sections named by Id, the old file kept aside.
-            RetireToOld(path);
-            ini.Clear();
-            ini.WriteInteger(kClmVersionSection, kClmVersionKey, 2);
-            for (const TMeteo* climate : addedHere)
-                climate->WriteToIni(ini);
-            WriteClmFile(ini, path, false);
+        if (ReadOnlyFiles) {
+            // Nothing is written: what was read is in the list, the file stays as it is.
+        } else if (version < 2) {
+            // Convert to the current form (sections named by Id) only when every section
+            // read and no two sections with one Id differ (a repeated section is one
+            // climate): otherwise the file stays as it is, to be read again next time.
+            // The old file goes into the backup rotation.
+            std::unordered_map<std::string, const TMeteo*> byId;
+            bool convertible = allParsed;
+            for (const TMeteo* climate : converted) {
+                const auto [it, isNew] = byId.emplace(UpperCase(climate->Id), climate);
+                if (!isNew && !SameClimateValues(it->second->Data, climate->Data))
+                    convertible = false;
+            }
+            if (convertible) {
+                ini.Clear();
+                ini.WriteInteger(kClmVersionSection, kClmVersionKey, 2);
+                for (const TMeteo* climate : converted)
+                    if (byId.at(UpperCase(climate->Id)) == climate)
+                        climate->WriteToIni(ini);
+                WriteClmFile(ini, path, true);
+            }
         } else if (modified) {
             WriteClmFile(ini, path, true);
         }

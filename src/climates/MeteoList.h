@@ -96,6 +96,10 @@ public:
     // The generator binding installs here the routine that fills missing humidity sets.
     void SetHumidityGenerator(THumidityGenerator generator) { Generator = std::move(generator); }
     const THumidityGenerator& HumidityGenerator() const { return Generator; }
+    // Read-only loading (commands that only list or check): LoadClmFile then neither
+    // converts old-format files nor writes generated ids or humidity sets back.
+    void SetReadOnly(bool on) { ReadOnlyFiles = on; }
+    bool ReadOnly() const { return ReadOnlyFiles; }
 
 private:
     // Appends a climate the list now owns, registering its country and Id.
@@ -108,6 +112,7 @@ private:
     std::string CustomDir;
     TTextLookup Lookup;
     THumidityGenerator Generator;
+    bool ReadOnlyFiles = false;
     std::vector<std::unique_ptr<TMeteo>> Climates;
     std::unordered_map<std::string, TMeteo*> ById;  // upper-case Id -> climate
     std::vector<std::string> CountryList;

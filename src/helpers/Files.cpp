@@ -12,6 +12,7 @@
 #include <mutex>
 #include <pwd.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -40,10 +41,18 @@ std::string ProgramFolder()
         if (!g_programFolderOverride.empty())
             return g_programFolderOverride;
     }
+    return ExecutableFolder();
+}
+
+std::string ExecutableFolder(const std::string& selfLink)
+{
+    // Never the current folder instead: the climate generator library and the shipped
+    // data would then be taken from wherever the user happens to stand.
     std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return IncludeTrailingPathDelimiter(fs::current_path(ec).string());
+    const fs::path exe = fs::read_symlink(selfLink, ec);
+    if (ec || !exe.is_absolute())
+        throw EFileError("Cannot find the program folder: the executable's path cannot be read from " + selfLink +
+                         (ec ? " (" + ec.message() + ")" : std::string()));
     return IncludeTrailingPathDelimiter(exe.parent_path().string());
 }
 
@@ -258,6 +267,13 @@ namespace {
 std::string RandomSuffix()
 {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
+    // A forked process inherits the generator: seeded again per process, or a child would
+    // retry the names a killed sibling left behind.
+    static thread_local pid_t seededFor = ::getpid();
+    if (seededFor != ::getpid()) {
+        seededFor = ::getpid();
+        rng.seed(std::random_device{}() ^ static_cast<std::uint64_t>(seededFor));
+    }
     static const char hex[] = "0123456789abcdef";
     std::string s;
     std::uint64_t v = rng();
@@ -292,7 +308,11 @@ void SyncFolder(const std::string& path)
 
 } // namespace
 
-void WriteFileAtomic(const std::string& path, std::string_view bytes)
+namespace {
+
+// Writes the bytes to a new temporary file beside the path, with the mode of the file
+// at the path when there is one, and flushes it to disk. Returns the temporary path.
+std::string WriteTempBeside(const std::string& path, std::string_view bytes)
 {
     std::string temp;
     int fd = -1;
@@ -314,28 +334,105 @@ void WriteFileAtomic(const std::string& path, std::string_view bytes)
         fd = -1;
         if (closed != 0)
             ThrowFileError("Cannot write file \"" + path + "\"", errno);
-        if (::rename(temp.c_str(), path.c_str()) != 0)
-            ThrowFileError("Cannot rename \"" + temp + "\" to \"" + path + "\"", errno);
     } catch (...) {
         if (fd >= 0)
             ::close(fd);
         ::unlink(temp.c_str());
         throw;
     }
+    return temp;
+}
+
+// Renames the finished temporary file over the path and makes the rename durable.
+void MoveIntoPlace(const std::string& temp, const std::string& path)
+{
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        ThrowFileError("Cannot rename \"" + temp + "\" to \"" + path + "\"", error);
+    }
     SyncFolder(path);
+}
+
+} // namespace
+
+void WriteFileAtomic(const std::string& path, std::string_view bytes)
+{
+    MoveIntoPlace(WriteTempBeside(path, bytes), path);
+}
+
+void KeepBackup(const std::string& path, std::string_view ext, int generations)
+{
+    const std::string file = Trim(path);
+    if (file.empty() || !FileExists(file))
+        return; // nothing to keep: the backups stay as they are
+    const std::string backupPath = BackupPathOf(file, ext, 0);
+    if (backupPath == file)
+        return;
+    if (generations > 1) {
+        const std::string e = ExtractFileExt(backupPath);
+        const std::string base = backupPath.substr(0, backupPath.size() - e.size());
+        auto generation = [&](int g) { return g == 1 ? backupPath : base + "." + std::to_string(g) + e; };
+        for (int g = generations; g >= 2; --g) {
+            DeleteIfExists(generation(g));
+            RenameIfExists(generation(g - 1), generation(g));
+        }
+    }
+    // The copy is made under a temporary name and renamed over the backup, so that
+    // the file stays in place and a crash leaves the old backup or the new one. A copy,
+    // not a hard link: a later rewrite of the file in place must not reach its backup.
+    const std::string temp = backupPath + ".tmp" + RandomSuffix();
+    std::error_code ec;
+    fs::copy_file(file, temp, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        ::unlink(temp.c_str());
+        throw EFileError("Cannot copy \"" + file + "\" to \"" + backupPath + "\": " + ec.message());
+    }
+    if (FileExists(backupPath))
+        IsWritable(backupPath, true);
+    if (::rename(temp.c_str(), backupPath.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        ThrowFileError("Cannot rename \"" + temp + "\" to \"" + backupPath + "\"", error);
+    }
 }
 
 void SaveWithBackup(const std::string& path, std::string_view bytes, std::string_view ext, int generations)
 {
     const std::string file = Trim(path);
-    std::string backup;
-    SetAside(file, ext, 0, backup, generations);
+    // New content first, whole and on disk; then the backups; then the switch. At
+    // every moment the path holds the old or the new file.
+    const std::string temp = WriteTempBeside(file, bytes);
     try {
-        WriteFileAtomic(file, bytes);
+        KeepBackup(file, ext, generations);
     } catch (...) {
-        RestoreBackup(file, ext, kBackupSwallowErrors, backup);
+        ::unlink(temp.c_str());
         throw;
     }
+    MoveIntoPlace(temp, file);
+}
+
+// --- locks ------------------------------------------------------------------------
+
+TFileLock::TFileLock(const std::string& path)
+{
+    const std::string lockPath = Trim(path) + ".lock";
+    fFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fFd < 0)
+        return;
+    while (::flock(fFd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(fFd);
+            fFd = -1;
+            return;
+        }
+    }
+}
+
+TFileLock::~TFileLock()
+{
+    if (fFd >= 0)
+        ::close(fFd); // closing releases the lock
 }
 
 // --- names and folder listings ------------------------------------------------------

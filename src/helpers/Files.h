@@ -39,10 +39,33 @@ void RestoreBackup(const std::string& path, std::string_view ext, int options, s
 // renames it over the path, so the old or the new content survives a crash.
 // Throws EFileError on failure (the temporary file is removed).
 void WriteFileAtomic(const std::string& path, std::string_view bytes);
-// Rewrites a file the way every saver of the program does: the old file is set
-// aside to path+ext (with generations), the new content written atomically, and
-// the backup restored when writing fails (the error is then rethrown).
+// Keeps a copy of the file as its newest backup (path + ext) while the file stays in
+// place: older generations shift up to "name.2.old" .. "name.<generations>.old" and the
+// oldest drops out. A missing file does nothing, so existing backups are never lost
+// to make room. Throws EFileError.
+void KeepBackup(const std::string& path, std::string_view ext = ".old", int generations = 1);
+// Rewrites a file the way every saver of the program does: the new content is written
+// to a temporary file and flushed, then the old file is kept as backup (KeepBackup),
+// then the new file is renamed into place with the old file's mode. The path holds the
+// old or the new file at every moment. Throws EFileError (the file is then unchanged).
 void SaveWithBackup(const std::string& path, std::string_view bytes, std::string_view ext = ".old", int generations = 1);
+
+// An advisory lock (flock) for a read-modify-write of a file that is replaced by
+// renames: the lock is held on a companion file path + ".lock", so every writer of the
+// program (the desktop program, kivo-cli) waits for the one before. When the companion
+// cannot be created (a read-only folder) no lock is held: the write will fail anyway.
+class TFileLock {
+public:
+    explicit TFileLock(const std::string& path);
+    ~TFileLock();
+    TFileLock(const TFileLock&) = delete;
+    TFileLock& operator=(const TFileLock&) = delete;
+    // True when the lock is held.
+    bool Locked() const { return fFd >= 0; }
+
+private:
+    int fFd = -1;
+};
 
 // False for an empty path or one with < > " [ ] |; with checkNamePart, also when
 // the file name part holds \ : or ;.
@@ -54,7 +77,11 @@ void AddFiles(std::vector<std::string>& list, const std::string& mask);
 
 // Folder of the running executable, with a trailing "/". SetProgramFolder overrides it
 // (the --program-folder option and tests); an empty text restores the default.
+// Throws EFileError when the executable's path cannot be read (see ExecutableFolder).
 std::string ProgramFolder();
+// The folder, with a trailing "/", of the executable that the link names (the system's
+// link to the running executable by default). Throws EFileError when it cannot be read.
+std::string ExecutableFolder(const std::string& selfLink = "/proc/self/exe");
 void SetProgramFolder(const std::string& folder);
 // Appends "/" when missing (empty stays empty).
 std::string IncludeTrailingPathDelimiter(std::string_view path);

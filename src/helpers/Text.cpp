@@ -263,6 +263,23 @@ bool TakeLine(std::string& s, std::string& line)
     return true;
 }
 
+bool TLineReader::Next(std::string_view& line)
+{
+    if (fPos >= fText.size()) {
+        line = {};
+        return false;
+    }
+    const size_t p = fText.find_first_of("\r\n", fPos);
+    if (p == std::string_view::npos) {
+        line = fText.substr(fPos);
+        fPos = fText.size();
+        return true;
+    }
+    line = fText.substr(fPos, p - fPos);
+    fPos = p + (fText[p] == '\r' && p + 1 < fText.size() && fText[p + 1] == '\n' ? 2 : 1);
+    return true;
+}
+
 std::string TakeIdentifier(std::string& s)
 {
     auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };

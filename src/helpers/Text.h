@@ -36,7 +36,21 @@ std::string TakeQuoted(std::string& s);
 // Without a delimiter the token is all of s and s becomes empty.
 std::string TakeUntil(std::string& s, std::string_view delimiters);
 // The first line of s (breaks normalised to CR LF first); false and empty line when s was empty.
+// Each call copies the rest: to read a whole text line by line, use TLineReader.
 bool TakeLine(std::string& s, std::string& line);
+// The lines of a text, one per Next, exactly as repeated TakeLine calls give them (CR LF,
+// a lone CR and a lone LF each end a line; a break at the very end adds no empty line),
+// walked with an index: linear in the text's length. The text must outlive the reader.
+class TLineReader {
+public:
+    explicit TLineReader(std::string_view text) : fText(text) {}
+    // The next line (a view into the text); false at the end.
+    bool Next(std::string_view& line);
+
+private:
+    std::string_view fText;
+    std::size_t fPos = 0;
+};
 // The longest identifier prefix ([A-Za-z_][A-Za-z0-9_]*); s loses it and the next character
 // (a whole UTF-8 sequence). Empty token when s does not start with a letter or "_".
 std::string TakeIdentifier(std::string& s);

@@ -8,6 +8,9 @@
 #include "translation/DictionaryFile.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace kivo {
 
@@ -87,11 +90,16 @@ TLcaValue ReadValue(const TLcaField& field, const std::string& stored, int line)
     std::string number = Trim(stored);
     std::replace(number.begin(), number.end(), ',', '.');
     double v = 0;
-    if (!TryInvariantToFloat(number, v))
+    if (!TryInvariantToFloat(number, v) || !std::isfinite(v))
         throw ELcaFileError(std::string(kLcaFileName) + " line " + std::to_string(line) + ": '" + stored +
                             "' is not a number for " + field.Name);
-    if (field.Type == I)
+    if (field.Type == I) {
+        // Checked before the conversion: a value outside the integer range has no integer.
+        if (!(v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max()))
+            throw ELcaFileError(std::string(kLcaFileName) + " line " + std::to_string(line) + ": '" + stored +
+                                "' is out of the integer range for " + field.Name);
         return static_cast<long long>(v);
+    }
     return v;
 }
 
@@ -187,11 +195,10 @@ double TLcaTable::Number(int record, std::string_view field) const
 void TLcaTable::LoadFromText(std::string_view bytes)
 {
     fRecords.clear();
-    std::string rest(bytes);
-    std::string line;
+    TLineReader lines(bytes);
     std::vector<int> columns; // table field of each file column, -1 for an unknown one
     int lineNo = 0;
-    while (TakeLine(rest, line)) {
+    for (std::string_view line; lines.Next(line);) {
         ++lineNo;
         if (Trim(line).empty())
             continue;

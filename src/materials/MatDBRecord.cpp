@@ -412,7 +412,7 @@ void TOMatDBBase::SetText(int i, std::string_view v)
         return;
     std::string& t = Str(p.slot);
     if (p.kind == TPropKind::ShortString)
-        t = LeadingChars(v, 2);
+        t = CodeText(v); // decided here, so that reading, writing and normalising agree
     else
         t.assign(v);
 }

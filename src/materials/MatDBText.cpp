@@ -55,6 +55,20 @@ std::string LeadingChars(std::string_view s, std::size_t n)
     return std::string(s.substr(0, pos));
 }
 
+std::string CodeText(std::string_view s)
+{
+    constexpr std::string_view kBlanks = " \t\r\n";
+    const std::string clean = XmlSafeText(s);
+    std::string_view t = clean;
+    const std::size_t first = t.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos)
+        return {};
+    t = t.substr(first);
+    std::string code = LeadingChars(t, 2);
+    code.erase(code.find_last_not_of(kBlanks) + 1);
+    return code;
+}
+
 std::string XmlUtf8ToLatin1(std::string_view xml)
 {
     std::string out;

@@ -16,6 +16,11 @@ std::string XmlSafeText(std::string_view s);
 bool NeedsXmlCleaning(std::string_view s);
 // The first n characters (code points) of a UTF-8 text.
 std::string LeadingChars(std::string_view s, std::size_t n);
+// A country or language code as a record holds it: without the characters XML cannot
+// carry and without surrounding blanks and line breaks, then at most two characters.
+// What the writer writes of such a code therefore reads back as the same code, and two
+// codes that look alike on paper are alike in memory (normalisation compares them).
+std::string CodeText(std::string_view s);
 // Serialised UTF-8 XML to ISO-8859-1 bytes: characters above U+00FF and the C1
 // controls U+0080..U+009F become decimal character references, carriage returns "&#13;" (a raw one would be read back as
 // a line feed). Only valid where such characters occur in text or attribute values,

@@ -702,6 +702,8 @@ void TMaterialList::NormalizeConstructions()
 
 void TMaterialList::SaveModified()
 {
+    if (fReadOnlyFiles)
+        return; // the changes live in memory only
     for (const auto& line : fLibraries) {
         TMaterialsDB* db = line.Db.get();
         // A library of the user without a folder to live in is kept in memory only.

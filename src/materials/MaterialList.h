@@ -106,6 +106,10 @@ public:
     // Developer mode makes the shipped catalogues writable.
     bool DeveloperMode() const { return fDeveloperMode; }
     void SetDeveloperMode(bool on) { fDeveloperMode = on; }
+    // Read-only loading (commands that only list, check or calculate): LoadAll then
+    // writes neither libraries it normalised nor the cache.
+    bool ReadOnlyFiles() const { return fReadOnlyFiles; }
+    void SetReadOnlyFiles(bool on) { fReadOnlyFiles = on; }
     // Where the log lines and progress texts of LoadAll go.
     void SetHooks(TMaterialListHooks hooks) { fHooks = std::move(hooks); }
     // Language codes of the material names, in order.
@@ -274,6 +278,7 @@ private:
     std::vector<std::string> fLanguageCodes;
     TMaterialListHooks fHooks;
     bool fDeveloperMode = false;
+    bool fReadOnlyFiles = false;
     bool fFromCache = false;
 
     std::vector<std::unique_ptr<TMaterial>> fMaterials;

@@ -64,7 +64,7 @@ bool TMaterialList::LoadAll(std::vector<std::string>& errors)
             const int cls = SameText(id, kAppIssuerId) ? lcApp : SameText(id, kKivoIssuerId) ? lcKivo : lcProducer;
             LoadFile(notes[i].Path, cls, true, fDeveloperMode, errors);
         }
-        if (!key.empty())
+        if (!key.empty() && !fReadOnlyFiles)
             WriteCache(key);
     }
     for (std::size_t i = catalogues; i < notes.size(); ++i)

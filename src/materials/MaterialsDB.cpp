@@ -227,7 +227,8 @@ int TMaterialsDB::SaveToFile(const std::string& path)
         return mdbComposeFailed;
     }
     // The new content goes to a file beside the target and is renamed into place only
-    // after the old file has been set aside, so the path always holds a whole document.
+    // after a copy of the old file has been kept as backup, so the path always holds a
+    // whole document, the old or the new one.
     const std::string temp = path + ".saving";
     std::error_code ec;
     try {
@@ -245,15 +246,15 @@ int TMaterialsDB::SaveToFile(const std::string& path)
     fLastError = "Error while saving stream " + Quoted(path) + ": ";
     try {
         WriteFileAtomic(temp, bytes);
+        if (FileExists(path)) // the library keeps its permissions
+            std::filesystem::permissions(temp, std::filesystem::status(path).permissions());
     } catch (const std::exception& e) {
         fLastError += e.what();
         std::filesystem::remove(temp, ec);
         return mdbWriteFailed;
     }
-    std::string backup;
     try {
-        if (FileExists(path))
-            SetAside(path, ".old", 0, backup, kMatDBBackupGenerations);
+        KeepBackup(path, ".old", kMatDBBackupGenerations); // the file stays in place until the rename
     } catch (const std::exception& e) {
         fLastError = e.what();
         std::filesystem::remove(temp, ec);
@@ -263,7 +264,6 @@ int TMaterialsDB::SaveToFile(const std::string& path)
     if (ec) {
         fLastError += ec.message();
         std::filesystem::remove(temp, ec);
-        RestoreBackup(path, ".old", kBackupSwallowErrors, backup);
         return mdbWriteFailed;
     }
     fLastError.clear();

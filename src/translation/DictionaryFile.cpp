@@ -370,8 +370,11 @@ namespace {
 // "%u" + 1 to 6 hex digits + ";" at stored[i]: the code point, or false.
 bool ReadCodePointEscape(std::string_view stored, std::size_t i, char32_t& cp, std::size_t& end)
 {
-    const std::size_t semi = stored.find(';', i + 2);
-    const std::size_t len = semi == std::string_view::npos ? 0 : semi - (i + 2);
+    // The ";" can only be among the 7 characters after "%u" (at most 6 digits before it):
+    // looking further would make a long field of "%u%u..." cost its length squared.
+    const std::size_t from = std::min(i + 2, stored.size());
+    const std::size_t semi = stored.substr(from, 7).find(';');
+    const std::size_t len = semi == std::string_view::npos ? 0 : semi;
     if (len < 1 || len > 6)
         return false;
     cp = 0;
@@ -384,7 +387,7 @@ bool ReadCodePointEscape(std::string_view stored, std::size_t i, char32_t& cp, s
             return false;
         cp = cp * 16 + static_cast<char32_t>(v);
     }
-    end = semi;
+    end = from + semi;
     return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
 }
 

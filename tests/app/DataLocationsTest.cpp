@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kivo {
 namespace {
@@ -200,6 +202,33 @@ TEST_F(DataLocationsTest, TheFirstRunRecordsTheInstallersLanguage)
     TDataLocations l(Defaults());
     l.DataLocation();
     EXPECT_EQ(l.ReadSetting("info", "lang", "", kLocationApp), "fr");
+}
+
+// Two programs changing the user's option file at the same time (the desktop program
+// and "kivo-cli settings set"): every change survives, none is overwritten by a
+// read-modify-write that started from an older file.
+TEST_F(DataLocationsTest, ConcurrentWritersLoseNoSetting)
+{
+    constexpr int kWrites = 60;
+    TDataLocations l(Defaults());
+    ASSERT_TRUE(l.WriteSetting(TDataLocation::UserData, "config", "start", "1"));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    const std::string who = child == 0 ? "child" : "parent";
+    bool ok = true;
+    for (int i = 0; i < kWrites; ++i)
+        ok = l.WriteSetting(TDataLocation::UserData, "config", who + std::to_string(i), "v") && ok;
+    if (child == 0)
+        ::_exit(ok ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    int found = 0;
+    for (const char* name : {"parent", "child"})
+        for (int i = 0; i < kWrites; ++i)
+            found += l.ReadSetting("config", name + std::to_string(i), "") == "v" ? 1 : 0;
+    EXPECT_EQ(found, 2 * kWrites);
 }
 
 } // namespace

@@ -139,6 +139,44 @@ TEST_F(VaromelTest, ClimatesLoadMetThenClmThenTheUsersCustomFile)
     EXPECT_EQ(list.Count(), 3);
 }
 
+// An old-format "custom.CLM" is converted at start; nothing of it may be lost over
+// several starts: not a section that does not read, not climates that are known already.
+TEST_F(VaromelTest, ConvertingAnOldCustomClimateFileLosesNothing)
+{
+    const std::string custom = User + "customdata/custom.CLM";
+    const std::string eleven = "1,2,3,4,5,6,7,8,9,10,11";
+    const std::string twelve = "1,2,3,4,5,6,7,8,9,10,11,12";
+    const std::string withBadSection = "[Broken]\r\nid=ID-BROKEN\r\nTe Mth=" + eleven + "\r\n"
+                                       "[Aarau]\r\nid=ID-AARAU\r\nTe min=-9\r\nTe Mth=" + twelve + "\r\n";
+    WriteFile(custom, withBadSection);
+    for (int start = 0; start < 2; ++start) {
+        auto dm = Start();
+        EXPECT_FALSE(dm->LoadClimates());
+        EXPECT_EQ(dm->Climates().Count(), 1) << start;
+        EXPECT_EQ(dm->ClimateErrors().size(), 1u) << start;   // the broken section, at every start
+        EXPECT_EQ(test::ReadFile(custom), withBadSection) << start;   // not converted while a section fails
+    }
+
+    // Every climate duplicates a shipped one: the conversion carries them over, and the
+    // files retired after it keep every copy.
+    const auto bern = Climate("ID-BERN", "Bern", -8);
+    WriteFile(Program + "CLM/a.MET", MetFileBytes({bern.get()}, false));
+    const std::string known = "[Bern]\r\nid=ID-BERN\r\nTe min=-8\r\n";
+    WriteFile(custom, known);
+    WriteFile(custom + ".old", "an older backup");
+    for (int start = 0; start < 3; ++start) {
+        auto dm = Start();
+        dm->LoadClimates();
+        EXPECT_EQ(dm->Climates().Count(), 1);
+    }
+    std::vector<std::string> copies;
+    for (const std::string& name : {custom, custom + ".old", custom + ".2.old", custom + ".3.old"})
+        copies.push_back(Exists(name) ? test::ReadFile(name) : "");
+    EXPECT_THAT(copies, ::testing::Contains(known));
+    EXPECT_THAT(copies, ::testing::Contains("an older backup"));
+    EXPECT_THAT(copies, ::testing::Contains(::testing::HasSubstr("[ID-BERN]")));   // the converted form
+}
+
 TEST_F(VaromelTest, TheLoadingSequenceReportsProgressOnlyWhileTheSplashShows)
 {
     auto dm = Start();
@@ -160,6 +198,7 @@ TEST_F(VaromelTest, MaterialErrorsAreShownOnceAndLoadingGoesOn)
     WriteFile(Program + "MCT/catalogue.cel", catalogue);
     WriteFile(Program + "MCT/broken.cel", "<?xml version=\"1.0\"?><not-a-library/>");
     WriteFile(Program + "CLM/a.CLM", "[*version*]\r\nversion=2\r\n[X]\r\nName=X\r\nHumRef=R\r\n");
+    WriteFile(Program + "MCT/categories.lca", "uqId;Ref;\r\n{A};twelve;\r\n");   // shown with the others
     auto dm = Start();
     std::vector<std::string> progress;
     std::vector<std::string> shown;
@@ -174,6 +213,7 @@ TEST_F(VaromelTest, MaterialErrorsAreShownOnceAndLoadingGoesOn)
     EXPECT_EQ(lists, 1);
     ASSERT_FALSE(shown.empty());
     EXPECT_EQ(shown, dm->MaterialErrors());
+    EXPECT_THAT(shown, ::testing::Contains(::testing::HasSubstr("categories.lca line 2: 'twelve' is not a number")));
     EXPECT_EQ(dm->Climates().Count(), 1);  // climates come first and stay
     const TMaterialsSummary summary = dm->MaterialsSummary();
     EXPECT_GE(summary.Libraries, 1);

@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
+#include <filesystem>
+#include <map>
 #include <sstream>
 
 namespace kivo {
@@ -145,6 +147,32 @@ TEST_F(AppCommandsTest, ClimateShowPrintsTheMonthlyTable)
     EXPECT_NE(out.find("Paris (FR)"), std::string::npos);
     EXPECT_EQ(Run({"climate", "show", "Nowhere"}, &out, &err), 1);
     EXPECT_NE(err.find("no climate"), std::string::npos);
+}
+
+// info, climates and climate show only read: no old-format conversion, no humidity or
+// id written back, no file retired. Climate load problems are printed.
+TEST_F(AppCommandsTest, ReadingCommandsWriteNoClimateFileAndPrintProblems)
+{
+    ASSERT_EQ(Run({"info"}), 0);  // the first run records itself in the user's option file
+    WriteFile(Program + "CLM/old.CLM", "[Sion]\r\nTe min=-10\r\nTe Mth=1,2,3,4,5,6,7,8,9,10,11,12\r\n");
+    WriteFile(Program + "CLM/same.CLM", kTwoClimates.substr(0, kTwoClimates.find("[ID-PARIS]")));
+    WriteFile(Program + "CLM/empty.CLM", "");
+    std::map<std::string, std::string> before;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(Root.Path()))
+        if (f.is_regular_file())
+            before[f.path().string()] = test::ReadFile(f.path().string());
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"info"}, {"climates"}, {"climate", "show", "Bern"}}) {
+        std::string err;
+        Run(args, nullptr, &err);
+        std::map<std::string, std::string> after;
+        for (const auto& f : std::filesystem::recursive_directory_iterator(Root.Path()))
+            if (f.is_regular_file())
+                after[f.path().string()] = test::ReadFile(f.path().string());
+        EXPECT_EQ(after, before) << args[0];
+        if (args[0] != "info") {
+            EXPECT_NE(err.find("\"" + Program + "CLM/empty.CLM\" est vide"), std::string::npos) << args[0] << ": " << err;
+        }
+    }
 }
 
 TEST_F(AppCommandsTest, WriteMetShipsClimatesThatKivoLoads)

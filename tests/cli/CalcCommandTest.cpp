@@ -199,6 +199,8 @@ TEST(CliCalc, CondensationAndPeriodicJson)
     EXPECT_NEAR(wool["max_water"].get<double>(), 1.85123120404174, 1e-9);
     EXPECT_EQ(wool["max_water_month"], 2);
     const auto& p = c["periodic"];
+    EXPECT_EQ(p["computed"], true);
+    EXPECT_TRUE(p["failing"].is_null());
     ASSERT_EQ(p["sections"].size(), 1u);
     for (const char* key : {"z11", "z12", "z21", "z22", "dz11", "dz12", "dz21", "dz22", "y11", "dy11", "y22", "dy22",
                             "k1", "k2", "y12", "dy12", "f", "u"})
@@ -209,6 +211,33 @@ TEST(CliCalc, CondensationAndPeriodicJson)
     // Gypsum down to the wool, which begins at 12.5 mm.
     EXPECT_NEAR(c["capacity"]["cm10"].get<double>(), 900 * 0.28 * 3.6 * 0.0125, 1e-9);
     EXPECT_TRUE(c["capacity"]["failing"].is_null());
+}
+
+// A material without density or heat capacity: the periodic values are 0 by rule, which
+// is no result (a decrement factor of 0 would read as perfect damping). Both outputs say
+// so and name the material.
+TEST(CliCalc, PeriodicValuesOfIncompleteMaterialsAreNotResults)
+{
+    const auto materials = std::filesystem::temp_directory_path() / "kivo-cli-bare-timber.json";
+    std::ofstream(materials) << R"({"GYP": {"name": "Gypsum board", "lambda": 0.25, "rho": 900, "c": 0.28},
+                                   "BARE": {"name": "Timber without density", "lambda": 0.13, "group": 4}})";
+    const std::string wall = "001[1;0:0.0125@GYP;0.16@BARE;]";
+    const TCliRun text = RunCli({"calc", "--materials", materials.string(), "--construction", wall, "--what", "u,periodic"});
+    ASSERT_EQ(text.code, 0) << text.err;
+    EXPECT_NE(text.out.find("Periodic behaviour (24 h): not computed, material BARE has no density, heat capacity or "
+                            "conductivity\n"),
+              std::string::npos)
+        << text.out;
+    EXPECT_EQ(text.out.find("f 0.000"), std::string::npos) << text.out;
+    const TCliRun json = RunCli({"calc", "--materials", materials.string(), "--construction", wall, "--what",
+                                 "u,periodic", "--format", "json"});
+    std::filesystem::remove(materials);
+    ASSERT_EQ(json.code, 0) << json.err;
+    const auto p = nlohmann::json::parse(json.out)[0]["periodic"];
+    EXPECT_EQ(p["computed"], false);
+    EXPECT_EQ(p["failing"], "BARE");
+    EXPECT_TRUE(p["sections"].empty());
+    EXPECT_TRUE(p["u_dyn"].is_null());
 }
 
 TEST(CliCalc, CondensationTableAndDetail)

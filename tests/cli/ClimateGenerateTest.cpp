@@ -155,6 +155,7 @@ TEST_F(ClimateGenerateTest, FillIrradianceKeepsEverythingElse)
                              "Name=Nowhere"})
         EXPECT_NE(filled.find(text), std::string::npos) << text << "\n" << filled;
     EXPECT_EQ(filled.find("Klimovar"), std::string::npos) << filled;
+    EXPECT_EQ(test::ReadFile(clm + ".old").find("GH Mth="), std::string::npos);  // the user's file before, kept
 }
 
 } // namespace

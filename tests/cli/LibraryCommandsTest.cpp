@@ -3,10 +3,13 @@
 // materials and stored entries.
 #include "cli/Cli.h"
 #include "support/CliRun.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,6 +91,92 @@ TEST(CliLibrary, CheckListsTheLoadingErrors)
     EXPECT_NE(bad.err.find("names the unknown life-cycle category {A3BBA042-97AF-4B5C-AF00-E049CEF1A557}"),
               std::string::npos);
     EXPECT_NE(bad.out.find("6 errors"), std::string::npos) << bad.out;
+}
+
+// Validity for other readers of the format: findings of a definition are warnings.
+TEST(CliLibrary, CheckWarnsAboutFilesADefinitionRefuses)
+{
+    kivo::test::TTempFolder root;
+    const std::string dtd = root / "strict.dtd";
+    kivo::test::WriteFile(dtd, "<!ELEMENT materials EMPTY>\n<!ATTLIST materials company CDATA #IMPLIED>\n");
+    const TCliRun run = RunCli({"library", "check", "--library-folder", kGood, "--dtd", dtd});
+    EXPECT_EQ(run.code, 0) << run.err; // warnings only
+    EXPECT_NE(run.err.find("warning: " + kGood + "/"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("not valid against " + dtd), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("no error"), std::string::npos);
+}
+
+// The shipped catalogue is valid against the public definition of the format, apart
+// from what the program writes on purpose. The definition lies beside the repository
+// where the team keeps it; without it the test has nothing to check.
+TEST(CliLibrary, ShippedCatalogueFollowsThePublicDefinition)
+{
+    const std::string dtd = std::string(KIVO_FIXTURES) + "/../../../shared/data/materialsdb-schema/materialsdb102.dtd";
+    if (!std::filesystem::exists(dtd))
+        GTEST_SKIP() << "no public definition at " << dtd;
+    const TCliRun run = RunCli({"library", "check", "--library-folder", std::string(KIVO_PROGRAM_FOLDER) + "MCT", "--dtd", dtd});
+    EXPECT_EQ(run.code, 0) << run.err;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) {
+        const bool onPurpose = line.find("expecting (material+ , sig , publickey)") != std::string::npos ||
+                               line.find("Value \"Air\" for attribute group") != std::string::npos ||
+                               line.find("attribute DesignUsage of element construction") != std::string::npos ||
+                               line.find("attribute aliases of element variation") != std::string::npos;
+        EXPECT_TRUE(onPurpose) << line;
+    }
+}
+
+// Every file under a folder with its bytes.
+std::map<std::string, std::string> Snapshot(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& f : std::filesystem::recursive_directory_iterator(folder))
+        if (f.is_regular_file())
+            files[f.path().string()] = kivo::test::ReadFile(f.path().string());
+    return files;
+}
+
+// Listing, checking and calculating read the libraries and write nothing: not a
+// library without issuer whose construction texts normalise differently, not one whose
+// construction does not read, not the cache.
+TEST(CliLibrary, ListingCheckingAndCalculatingWriteNothing)
+{
+    kivo::test::TTempFolder dir;
+    std::string cel = kivo::test::ReadFile(kGood + "/catalogue.cel");
+    cel.replace(cel.find(" companyid=\"5E5E5E5E-0000-4000-8000-000000000001\""),
+                std::string(" companyid=\"5E5E5E5E-0000-4000-8000-000000000001\"").size(), "");
+    cel.replace(cel.find("001[1;0:0.175@BRICK;"), std::string("001[1;0:0.175@BRICK;").size(), "001[1;0:0.1750@BRICK;");
+    cel.replace(cel.find("<material id=\"A0000000-0000-4000-8000-000000000004\""), 0,
+                "<material id=\"A0000000-0000-4000-8000-000000000009\" type=\"construction\"><information/>"
+                "<construction>not a construction[</construction></material>\n  ");
+    kivo::test::WriteFile(dir / "lib/mine.cel", cel);
+    const auto before = Snapshot(dir.Path());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"materials", "--library-folder", dir / "lib"},
+          {"library", "check", "--library-folder", dir / "lib"},
+          {"calc", "--library-folder", dir / "lib", "--construction", "001[1;0:0.2@BRICK;]"}}) {
+        const TCliRun run = RunCli(args);
+        EXPECT_EQ(Snapshot(dir.Path()), before) << args[0] << "\n" << run.err;
+    }
+}
+
+// A missing or unreadable input is an error, not a result.
+TEST(CliFailures, MissingInputsAndLibrariesThatDoNotLoad)
+{
+    kivo::test::TTempFolder dir;
+    kivo::test::WriteFile(dir / "a.txt", "abc");
+    const TCliRun md5 = RunCli({"md5", dir / "a.txt", dir / "missing.cel", dir.Path()});
+    EXPECT_EQ(md5.code, 1);
+    EXPECT_NE(md5.out.find("900150983cd24fb0d6963f7d28e17f72"), std::string::npos) << md5.out;
+    EXPECT_EQ(md5.out.find("missing.cel"), std::string::npos) << md5.out;
+    EXPECT_NE(md5.err.find("cannot read \"" + dir / "missing.cel\""), std::string::npos) << md5.err;
+    EXPECT_NE(md5.err.find("cannot read \"" + dir.Path() + "\""), std::string::npos) << md5.err;   // a folder
+
+    for (const char* format : {"text", "json"}) {
+        const TCliRun bad = RunCli({"materials", "--library-folder", kBad, "--format", format});
+        EXPECT_EQ(bad.code, 1) << format;
+        EXPECT_NE(bad.err.find("broken.cel"), std::string::npos) << bad.err;
+    }
 }
 
 TEST(CliCalc, LibraryMaterialsAndStoredEntries)

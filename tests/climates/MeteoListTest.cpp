@@ -104,6 +104,25 @@ TEST_F(MeteoListTest, ABadSectionIsReportedAndTheOthersLoad)
     EXPECT_EQ(Errors[0], "Erreur de donn\xC3\xA9" "e sur le fichier \"" + (Dir / "bad.CLM") + "\" pour l'\xC3\xA9l\xC3\xA9ment X1");
 }
 
+// A position beyond any place is an error of its section, not a number that later
+// reaches the generator's float arguments (converting -1e300 to float is undefined).
+TEST_F(MeteoListTest, PositionsBeyondAnyPlaceAreDataErrors)
+{
+    for (const char* line : {"Latitude=-1e300", "Longitude=1e300", "Altitude=200000"}) {
+        TMeteoList list(Dir / "CLM", nullptr, Dir / "custom");
+        std::vector<std::string> errors;
+        bool added = false;
+        test::WriteFile(Dir / "far.CLM", kVersion2 + "[X1]\r\nName=Far\r\n" + line + "\r\n" + kBernSection);
+        EXPECT_FALSE(list.LoadClmFile(Dir / "far.CLM", &errors, added)) << line;
+        EXPECT_EQ(list.Count(), 1) << line;   // Bern
+        ASSERT_EQ(errors.size(), 1u) << line;
+        EXPECT_NE(errors[0].find("X1"), std::string::npos) << errors[0];
+    }
+    TMeteo climate;
+    int code = 0;
+    EXPECT_FALSE(climate.GenerateClimate(0, code, -1e300, 7.4, 540, 1));
+}
+
 TEST_F(MeteoListTest, AFileThatCannotBeConvertedIsASeriousReadError)
 {
     // The version 1 file cannot be set aside: its ".old" name is taken by a folder.
@@ -212,7 +231,15 @@ TEST_F(MeteoListTest, AddUpdateDeleteKeepCustomClmInStep)
     List.DeleteClimate(b);
     EXPECT_EQ(List.Count(), 0);
     EXPECT_FALSE(test::Exists(custom));  // the last climate took the file with it
+    // Two deletions in a row: the backups hold a copy of each deleted climate.
     EXPECT_NE(test::ReadFile(custom + ".old").find("[ID-B]"), std::string::npos);
+    EXPECT_EQ(test::ReadFile(custom + ".old").find("[ID-A]"), std::string::npos);
+    EXPECT_NE(test::ReadFile(custom + ".2.old").find("[ID-A]"), std::string::npos);
+
+    // A new custom climate after that: a new file, and the backups stay as they are.
+    ASSERT_TRUE(List.AddClimate(MakeClimate("ID-C", "C-town", "CH")));
+    EXPECT_NE(test::ReadFile(custom + ".old").find("[ID-B]"), std::string::npos);
+    EXPECT_NE(test::ReadFile(custom + ".2.old").find("[ID-A]"), std::string::npos);
 }
 
 TEST(ClimateFilter, ReferenceCountryAndFoldedName)

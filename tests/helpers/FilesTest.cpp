@@ -209,12 +209,52 @@ TEST_F(Files, SaveWithBackup)
     EXPECT_EQ(Read("s.cel.2.old"), "one");
 
     // A name so long that the temporary name next to it is refused by the file system:
-    // the write fails after the old file was set aside, and the old file comes back.
+    // the write fails before anything else is touched.
     const std::string longName(248, 'n');
     Write(longName, "original");
     EXPECT_THROW(SaveWithBackup(Path(longName), "new"), EFileError);
     EXPECT_EQ(Read(longName), "original");
     EXPECT_FALSE(FileExists(Path(longName + ".old")));
+}
+
+// The file never leaves its path: the new content is complete on disk before the old
+// one becomes a backup, a missing file costs no backup, and the mode stays.
+TEST_F(Files, SaveWithBackupNeverLeavesThePathEmpty)
+{
+    // Deleting the last custom climate removes the file; saving a new one must not
+    // throw away the backup, the deleted climate's only copy.
+    Write("n.CLM.old", "last copy");
+    SaveWithBackup(Path("n.CLM"), "new", ".old", 1);
+    EXPECT_EQ(Read("n.CLM"), "new");
+    EXPECT_EQ(Read("n.CLM.old"), "last copy");
+
+    Write("m.kbm", "old");
+    ::chmod(Path("m.kbm").c_str(), 0640);
+    SaveWithBackup(Path("m.kbm"), "new");
+    struct stat st{};
+    ::stat(Path("m.kbm").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(Read("m.kbm.old"), "old");
+
+    // KeepBackup is the step between the finished new file and its rename: the file is
+    // still there, whole, and the generations have moved up.
+    Write("k.cel", "live");
+    Write("k.cel.old", "older");
+    KeepBackup(Path("k.cel"), ".old", 3);
+    EXPECT_EQ(Read("k.cel"), "live");
+    EXPECT_EQ(Read("k.cel.old"), "live");
+    EXPECT_EQ(Read("k.cel.2.old"), "older");
+    Write("k.cel", "rewritten");   // a later rewrite in place does not reach the backup
+    EXPECT_EQ(Read("k.cel.old"), "live");
+
+    // A backup that cannot be made stops the save before anything changed.
+    Write("b.cel", "kept");
+    fs::create_directories(Path("b.cel.old/inner"));
+    EXPECT_THROW(SaveWithBackup(Path("b.cel"), "new"), EFileError);
+    EXPECT_EQ(Read("b.cel"), "kept");
+    EXPECT_EQ(Names().count("b.cel.old"), 1u);
+    for (const auto& name : Names())
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;   // no temporary left behind
 }
 
 TEST(FileNames, IsValidFileName)
@@ -328,3 +368,26 @@ TEST(UserIdTest, LoginDotHost)
     EXPECT_LT(dot + 1, id.size());
     EXPECT_EQ(UserId(), id);
 }
+
+namespace kivo {
+
+// Without the executable's own path there is no program folder: an error, never the
+// current folder (the generator library would be loaded from wherever the user stands).
+TEST(ProgramFolder, ComesFromTheExecutableOrFails)
+{
+    const std::string own = ExecutableFolder();
+    EXPECT_EQ(own.back(), '/');
+    EXPECT_TRUE(FileExists(own + "kivo_helpers_tests"));
+    EXPECT_EQ(ProgramFolder(), own);
+    try {
+        ExecutableFolder("/proc/self/no-such-link");
+        ADD_FAILURE() << "no exception";
+    } catch (const EFileError& e) {
+        EXPECT_NE(std::string(e.what()).find("Cannot find the program folder"), std::string::npos) << e.what();
+    }
+    SetProgramFolder("/tmp");
+    EXPECT_EQ(ProgramFolder(), "/tmp/");
+    SetProgramFolder("");
+}
+
+} // namespace kivo

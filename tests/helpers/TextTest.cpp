@@ -108,6 +108,21 @@ TEST(Text, TakeLineNormalisesBreaks)
     EXPECT_FALSE(TakeLine(one, line));
 }
 
+// The line reader gives the lines TakeLine gives, without copying the rest each time.
+TEST(Text, LineReaderReadsAsTakeLine)
+{
+    for (const std::string text : {"a\r\nb\nc\rd\n\re", "\n", "", "x", "x\r\n", "\r\r\n\n\r", "a\n\nb\r\n\r\n"}) {
+        std::vector<std::string> taken, read;
+        std::string rest = text, line;
+        while (TakeLine(rest, line))
+            taken.push_back(line);
+        TLineReader reader(text);
+        for (std::string_view l; reader.Next(l);)
+            read.emplace_back(l);
+        EXPECT_EQ(read, taken) << text;
+    }
+}
+
 TEST(Text, ListHelpers)
 {
     const std::vector<std::string> items{"alpha", " BETA\t", "beta"};

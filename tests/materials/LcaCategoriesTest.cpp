@@ -49,6 +49,12 @@ TEST(LcaCategories, UnreadableFiles)
     } cases[] = {
         {"uqId;nre;\r\nA;1;2;\r\n", "categories.lca line 2: 3 fields where the header names 2"},
         {"uqId;nre;\r\nA;1;\r\nB;lots;\r\n", "categories.lca line 3: 'lots' is not a number for nre"},
+        // Values no number type holds: never converted (that would be undefined behaviour).
+        {"uqId;Ref;\r\nA;1e300;\r\n", "categories.lca line 2: '1e300' is out of the integer range for Ref"},
+        {"uqId;Ref;\r\nA;-2147483649;\r\n", "categories.lca line 2: '-2147483649' is out of the integer range for Ref"},
+        {"uqId;Ref;\r\nA;NAN;\r\n", "categories.lca line 2: 'NAN' is not a number for Ref"},
+        {"uqId;nre;\r\nA;inf;\r\n", "categories.lca line 2: 'inf' is not a number for nre"},
+        {"uqId;nre;\r\nA;1e999;\r\n", "categories.lca line 2: '1e999' is not a number for nre"},
     };
     for (const auto& c : cases) {
         TLcaTable t;

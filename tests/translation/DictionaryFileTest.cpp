@@ -120,6 +120,26 @@ TEST(DictionaryFile, CharactersOutsideWindows1252AreEscaped)
     EXPECT_EQ(DecodeFileText(EncodeFileText("a\xE9z")), "aéz");
 }
 
+// A code point escape is "%u", one to six hex digits and ";" - nothing longer is one.
+// A crafted field of 2 MB of "%u" (no ";" anywhere) reads in one pass; a search for the
+// ";" to the end of the field at every "%u" took about 10^12 steps.
+TEST(DictionaryFile, CodePointEscapesAreShort)
+{
+    const struct {
+        std::string stored, text;
+    } cases[] = {
+        {"%u10FFFF;", "\xF4\x8F\xBF\xBF"}, {"%u1234567;", "%u1234567;"}, {"%u;", "%u;"},
+        {"%u41", "%u41"},                     {"%u41;;", "A;"},               {"%uD800;", "%uD800;"},
+        {"%u%u41;", "%uA"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeFileText(c.stored), c.text) << c.stored;
+    std::string field;
+    for (int i = 0; i < (1 << 20); ++i)
+        field += "%u";
+    EXPECT_EQ(DecodeFileText(field + "%u42;"), field + "B");
+}
+
 TEST(DictionaryFile, ReadsLenientlyWhereNothingIsLost)
 {
     // No version line, LF line ends, no record delimiter, a raw line break inside

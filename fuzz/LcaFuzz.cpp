@@ -1,0 +1,19 @@
+// libFuzzer target: the life-cycle categories "categories.lca" (property in TextFormatsRoundTrip.h, which the
+// regression test replays too).
+#include "TextFormatsRoundTrip.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string fault = kivo::fuzz::LcaFault({reinterpret_cast<const char*>(data), size});
+    if (!fault.empty()) {
+        std::fprintf(stderr, "round trip: %s\n", fault.c_str());
+        std::abort();
+    }
+    return 0;
+}
