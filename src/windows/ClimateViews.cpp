@@ -1,5 +1,8 @@
 #include "windows/ClimateViews.h"
 
+#include "calculation/ClimateChart.h"
+#include "render/QtCanvas.h"
+
 #include "app/Varomel.h"
 #include "helpers/Numbers.h"
 #include "windows/UiText.h"
@@ -60,23 +63,6 @@ QStringList ShortMonthNames()
         shortNames << name.left(n);
     }
     return shortNames;
-}
-
-// Chart colours: irradiance bars, temperature and humidity lines.
-const QColor kHorizontalBar(0xF2, 0xB1, 0x34);
-const QColor kSouthBar(0xE0, 0x6C, 0x2E);
-const QColor kTemperatureLine(0xC0, 0x1F, 0x1F);
-const QColor kHumidityLine(0x1F, 0x5F, 0xC0);
-
-// A round axis step for a span divided in about `parts` parts.
-double NiceStep(double span, int parts)
-{
-    const double raw = span / std::max(1, parts);
-    const double magnitude = std::pow(10.0, std::floor(std::log10(std::max(raw, 1e-9))));
-    for (const double f : {1.0, 2.0, 2.5, 5.0, 10.0})
-        if (raw <= f * magnitude)
-            return f * magnitude;
-    return 10 * magnitude;
 }
 
 } // namespace
@@ -199,127 +185,19 @@ void TMeteoChart::SetClimateData(const TMeteoData* data)
 void TMeteoChart::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), Qt::white);
-    const QFontMetrics fm(font());
-    const int lineH = fm.height();
-    const int left = fm.horizontalAdvance(QStringLiteral("0000")) + 14;
-    const int right = width() - (2 * fm.horizontalAdvance(QStringLiteral("-00")) + 30);
-
-    // Legend above the plot, wrapped to the width.
-    bool humidity = false;
-    for (std::size_t m = 1; m <= 12; ++m)
-        humidity = humidity || (HasData && Data.HumRelHum[m] >= 0);
-    struct TItem {
-        QColor Colour;
-        QString Text;
-        bool Bar;
-    };
-    std::vector<TItem> items{{kHorizontalBar, ManualText("ChartGH", "Rayonnement horizontal [W/m²]"), true},
-                             {kSouthBar, ManualText("ChartGS", "Rayonnement façade sud [W/m²]"), true},
-                             {kTemperatureLine, ManualText("ChartTe", "Température [°C]"), false}};
-    if (humidity)
-        items.push_back({kHumidityLine, ManualText("ChartHr", "Humidité relative [%]"), false});
-    int x = left;
-    int y = 4;
-    for (const TItem& item : items) {
-        const int w = 16 + fm.horizontalAdvance(item.Text) + 16;
-        if (x + w > width() && x > left) {
-            x = left;
-            y += lineH + 2;
-        }
-        if (HasData) {
-            if (item.Bar) {
-                p.fillRect(QRect(x, y + lineH / 4, 12, lineH / 2), item.Colour);
-            } else {
-                p.setPen(QPen(item.Colour, 2));
-                p.drawLine(x, y + lineH / 2, x + 12, y + lineH / 2);
-            }
-            p.setPen(Qt::black);
-            p.drawText(QRect(x + 16, y, w, lineH), Qt::AlignLeft | Qt::AlignVCenter, item.Text);
-        }
-        x += w;
-    }
-    const QRect plot(QPoint(left, y + lineH + 10), QPoint(right, height() - lineH - 10));
-    p.setPen(QColor(0x80, 0x80, 0x80));
-    p.drawRect(plot);
-    if (!HasData || plot.width() < 60 || plot.height() < 40)
+    if (!HasData)
         return;
-
-    // Axis ranges: irradiance from 0; temperature around its values with 0 inside; humidity 0..100 %.
-    double gMax = 0, tMin = 0, tMax = 0;
-    for (std::size_t m = 1; m <= 12; ++m) {
-        gMax = std::max({gMax, Data.GH[m], Data.GS[m]});
-        tMin = std::min(tMin, Data.TeMth[m]);
-        tMax = std::max(tMax, Data.TeMth[m]);
-    }
-    const double gStep = NiceStep(std::max(gMax, 50.0), 5);
-    gMax = std::ceil(std::max(gMax * 1.05, 50.0) / gStep) * gStep;  // headroom above the highest bar
-    const double tStep = NiceStep(std::max(tMax - tMin, 10.0), 5);
-    tMin = std::floor(tMin / tStep) * tStep;
-    tMax = std::max(std::ceil(tMax / tStep) * tStep, tMin + tStep);
-    const auto yOf = [&](double v, double lo, double hi) { return plot.bottom() - (v - lo) / (hi - lo) * plot.height(); };
-    const double slot = plot.width() / 12.0;
-    const auto xOf = [&](int m) { return plot.left() + (m - 0.5) * slot; };
-
-    // Grid and left axis (irradiance).
-    QLocale locale;
-    p.setPen(QColor(0xE4, 0xE4, 0xE4));
-    for (double g = gStep; g < gMax - 1e-9; g += gStep)
-        p.drawLine(QPointF(plot.left(), yOf(g, 0, gMax)), QPointF(plot.right(), yOf(g, 0, gMax)));
-    p.setPen(Qt::black);
-    for (double g = 0; g <= gMax + 1e-9; g += gStep)
-        p.drawText(QRectF(0, yOf(g, 0, gMax) - lineH / 2.0, plot.left() - 6, lineH), Qt::AlignRight | Qt::AlignVCenter,
-                   locale.toString(g, 'g', 6));
-    // Temperature axis, then humidity axis, on the right.
-    const int tAxis = plot.right() + 6;
-    const int hAxis = tAxis + fm.horizontalAdvance(QStringLiteral("-00")) + 12;
-    p.setPen(kTemperatureLine);
-    for (double t = tMin; t <= tMax + 1e-9; t += tStep)
-        p.drawText(QRectF(tAxis, yOf(t, tMin, tMax) - lineH / 2.0, hAxis - tAxis - 4, lineH), Qt::AlignLeft | Qt::AlignVCenter,
-                   locale.toString(t, 'g', 6));
-    if (tMin < 0 && tMax > 0) {
-        p.setPen(QPen(kTemperatureLine.lighter(170), 1, Qt::DashLine));
-        p.drawLine(QPointF(plot.left(), yOf(0, tMin, tMax)), QPointF(plot.right(), yOf(0, tMin, tMax)));
-    }
-    if (humidity) {
-        p.setPen(kHumidityLine);
-        for (int h = 0; h <= 100; h += 20)
-            p.drawText(QRectF(hAxis, yOf(h, 0, 100) - lineH / 2.0, width() - hAxis, lineH), Qt::AlignLeft | Qt::AlignVCenter,
-                       QString::number(h));
-    }
-
-    // Irradiance bars: horizontal and south facade side by side.
-    const double barW = slot * 0.32;
+    TClimateChartTexts texts;
+    texts.Horizontal = S(ManualText("ChartGH", "Rayonnement horizontal [W/m²]"));
+    texts.South = S(ManualText("ChartGS", "Rayonnement façade sud [W/m²]"));
+    texts.Temperature = S(ManualText("ChartTe", "Température [°C]"));
+    texts.Humidity = S(ManualText("ChartHr", "Humidité relative [%]"));
     const QStringList months = ShortMonthNames();
-    for (int m = 1; m <= 12; ++m) {
-        const auto mm = static_cast<std::size_t>(m);
-        const QPointF base(xOf(m), plot.bottom());
-        p.fillRect(QRectF(base.x() - barW, yOf(Data.GH[mm], 0, gMax), barW, base.y() - yOf(Data.GH[mm], 0, gMax)), kHorizontalBar);
-        p.fillRect(QRectF(base.x(), yOf(Data.GS[mm], 0, gMax), barW, base.y() - yOf(Data.GS[mm], 0, gMax)), kSouthBar);
-        p.setPen(Qt::black);
-        p.drawText(QRectF(xOf(m) - slot / 2, plot.bottom() + 2, slot, lineH), Qt::AlignCenter, months.value(m - 1));
-    }
-    // Lines with their points.
-    const auto line = [&](const TMonthlyValues& values, double scale, double lo, double hi, const QColor& colour) {
-        QPainterPath path;
-        for (int m = 1; m <= 12; ++m) {
-            const QPointF pt(xOf(m), yOf(values[static_cast<std::size_t>(m)] * scale, lo, hi));
-            if (m == 1)
-                path.moveTo(pt);
-            else
-                path.lineTo(pt);
-        }
-        p.setPen(QPen(colour, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(path);
-        p.setBrush(colour);
-        for (int m = 1; m <= 12; ++m)
-            p.drawEllipse(QPointF(xOf(m), yOf(values[static_cast<std::size_t>(m)] * scale, lo, hi)), 2.5, 2.5);
-    };
-    line(Data.TeMth, 1, tMin, tMax, kTemperatureLine);
-    if (humidity)
-        line(Data.HumRelHum, 100, 0, 100, kHumidityLine);
+    for (int m = 0; m < 12 && m < months.size(); ++m)
+        texts.Months[static_cast<std::size_t>(m)] = S(months[m]);
+    TQtCanvas canvas(p);
+    DrawClimateChart(Data, canvas, width(), height(), texts);
 }
 
 } // namespace kivo
