@@ -58,7 +58,7 @@ if(KIVO_HELP2MAN)
   add_custom_command(
     OUTPUT "${KIVO_MAN_PAGE}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/man"
-    COMMAND "${KIVO_HELP2MAN}" --no-info --no-discard-stderr --section=1
+    COMMAND "${KIVO_HELP2MAN}" --no-info --no-discard-stderr --section=1 --help-option=--help-all
             --name "building physics calculations and data of Kivo from the command line"
             --include "${KIVO_PACKAGING_DIR}/kivo-cli.h2m"
             --output "${KIVO_MAN_PAGE}" "$<TARGET_FILE:kivo-cli>"

@@ -97,6 +97,6 @@ done
 # Manual page.
 check_file share/man/man1/kivo-cli.1
 grep -q '^\.SH "\?COMMANDS\|^\.SH DESCRIPTION' "$share/man/man1/kivo-cli.1" || fail "manual page has no description"
-grep -q 'climate generate' "$share/man/man1/kivo-cli.1" || fail "manual page lacks the commands"
+grep -q '^generate' "$share/man/man1/kivo-cli.1" || fail "manual page lacks the commands"
 
 [ $failures -eq 0 ] && echo "install test: all checks passed" || { echo "install test: $failures failures" >&2; exit 1; }
