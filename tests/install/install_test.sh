@@ -83,15 +83,16 @@ appstreamcli validate --no-net "$share/metainfo/org.kivo.Kivo.metainfo.xml" >"$t
   { cat "$tmp/as.log" >&2; fail "appstreamcli validate"; }
 check_file share/mime/packages/org.kivo.Kivo.xml
 for glob in '*.cel' '*.clm' '*.met'; do
-  grep -q "glob pattern=\"$glob\"" "$share/mime/packages/org.kivo.Kivo.xml" || fail "no MIME type for $glob"
+  grep -qF "glob pattern=\"$glob\"" "$share/mime/packages/org.kivo.Kivo.xml" || fail "no MIME type for $glob"
 done
 check_file share/icons/hicolor/scalable/apps/org.kivo.Kivo.svg
 for size in 16 24 32 48 64 128 256; do
   png="share/icons/hicolor/${size}x${size}/apps/org.kivo.Kivo.png"
   check_file "$png"
   # PNG header: width and height are big-endian at bytes 16 and 20.
-  dims="$(od -An -tu1 -j16 -N8 "$prefix/$png" | tr -s ' ')"
-  [ "$dims" = " 0 0 0 $size 0 0 0 $size" ] || fail "$png is not ${size}x${size} ($dims)"
+  read -r w1 w2 w3 w4 h1 h2 h3 h4 < <(od -An -tu1 -j16 -N8 "$prefix/$png")
+  width=$(( (w1 << 24) + (w2 << 16) + (w3 << 8) + w4 )) height=$(( (h1 << 24) + (h2 << 16) + (h3 << 8) + h4 ))
+  [ "$width" = "$size" ] && [ "$height" = "$size" ] || fail "$png is ${width}x${height}, not ${size}x${size}"
 done
 
 # Manual page.
