@@ -53,7 +53,7 @@ endforeach()
 
 # The manual page of kivo-cli, made from its own help at build time.
 find_program(KIVO_HELP2MAN help2man)
-if(KIVO_HELP2MAN)
+if(KIVO_HELP2MAN AND NOT KIVO_SANITIZE)
   set(KIVO_MAN_PAGE "${PROJECT_BINARY_DIR}/man/kivo-cli.1")
   add_custom_command(
     OUTPUT "${KIVO_MAN_PAGE}"
@@ -68,7 +68,7 @@ if(KIVO_HELP2MAN)
   add_custom_target(kivo_man ALL DEPENDS "${KIVO_MAN_PAGE}")
   install(FILES "${KIVO_MAN_PAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 else()
-  message(STATUS "help2man not found: no manual page of kivo-cli")
+  message(STATUS "No manual page of kivo-cli (help2man missing, or a sanitizer build)")
 endif()
 
 include(KivoPackage)
