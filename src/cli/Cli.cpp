@@ -22,6 +22,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
                  "material libraries and climates from the command line.",
                  "kivo-cli"};
     app.set_version_flag("--version", std::string("kivo-cli ") + KIVO_VERSION);
+    app.set_help_all_flag("--help-all", "Print the help of every command with its options and exit");
     app.require_subcommand(0, 1);
 
     std::string programFolder;

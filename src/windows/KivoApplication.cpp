@@ -34,7 +34,8 @@ int RunKivo(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Kivo"));
     QApplication::setApplicationVersion(Q(TdmVaromel::ProductVersion()));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kivo/icons/kivo.svg")));
-    QApplication::setDesktopFileName(QStringLiteral("kivo"));
+    // The desktop entry org.kivo.Kivo.desktop: its icon and name in docks and task bars (Wayland app id).
+    QApplication::setDesktopFileName(QStringLiteral("org.kivo.Kivo"));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Kivo: U-values, condensation and dynamic behaviour of building constructions"));

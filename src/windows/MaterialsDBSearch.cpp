@@ -1,5 +1,6 @@
 #include "windows/MaterialsDBSearch.h"
 
+#include "app/HelpPages.h"
 #include "app/Varomel.h"
 #include "helpers/Files.h"
 #include "materials/MaterialList.h"
@@ -423,7 +424,7 @@ void TfmMaterialsDBSearch::ApplyVisibility()
     LangEditSeparator->setVisible(developer);
     acPhaseDiff->setVisible(true);
     acNoCondensation->setVisible(true);
-    acHelp->setEnabled(QFileInfo::exists(Q(ProgramFolder()) + QStringLiteral("help/Kivo.htm")));
+    acHelp->setEnabled(!HelpPage(ProgramFolder(), "fr").empty());
 }
 
 // The dictionary editor (developer mode): then every window in the edited texts, and the
@@ -710,11 +711,14 @@ void TfmMaterialsDBSearch::HeaderClicked(int column)
     SelectVisibleRow(entry != nullptr ? std::max(0, Model->VisibleIndexOf(entry, country, variation)) : 0);
 }
 
+// The help in the current language (its own page when there is one, else the entry page
+// that links every language), opened with the desktop's handler.
 void TfmMaterialsDBSearch::OpenHelp()
 {
-    const QString help = Q(ProgramFolder()) + QStringLiteral("help/Kivo.htm");
-    if (QFileInfo::exists(help))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+    const std::string code = dmVaromel != nullptr ? Dm().Translater().LanguageCode(LanguageIndex()) : std::string("fr");
+    const std::string help = HelpPage(ProgramFolder(), code);
+    if (!help.empty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(Q(help)));
 }
 
 void TfmMaterialsDBSearch::ResetFilterListItem0()

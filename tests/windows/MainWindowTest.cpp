@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QGroupBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -58,6 +59,13 @@ class MainWindowTest : public QObject {
             names << Model()->index(i, ccName).data().toString();
         return names;
     }
+
+public slots:
+    // Receives the file URLs that the window hands to the desktop (see helpOpensThePage...).
+    void OpenedFile(const QUrl& url) { Opened << url; }
+
+private:
+    QList<QUrl> Opened;
 
 private slots:
     void init()
@@ -161,6 +169,34 @@ private slots:
         list->setFocus();
         list->keyboardSearch(target.left(8).toLower());
         QCOMPARE(Model()->index(list->currentIndex().row(), ccName).data().toString().left(8), target.left(8));
+    }
+
+    // F1 (Help > Kivo help) hands the help page of the current language to the desktop:
+    // the language's own page, else the entry page that links every language; without
+    // any help installed the command is disabled.
+    void helpOpensThePageOfTheCurrentLanguage()
+    {
+        auto* help = Find<QAction>("me__HelpHelp");
+        QVERIFY(!help->isEnabled());
+        QCOMPARE(help->shortcut(), QKeySequence(QKeySequence::HelpContents));
+        Sandbox->WriteProgramFile(QStringLiteral("help/Kivo.htm"), "<html></html>");
+        Sandbox->WriteProgramFile(QStringLiteral("help/Kivo-de.htm"), "<html></html>");
+        Sandbox->WriteProgramFile(QStringLiteral("help/Kivo-it.htm"), "<html></html>");
+        Window.reset();
+        Open();
+        help = Find<QAction>("me__HelpHelp");
+        QVERIFY(help->isEnabled());
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "OpenedFile");
+        Opened.clear();
+        for (const auto& [action, page] :
+             {std::pair{"acOptionsLangDe", "Kivo-de.htm"}, std::pair{"acOptionsLangIt", "Kivo-it.htm"},
+              std::pair{"acOptionsLangEn", "Kivo.htm"}, std::pair{"acOptionsLangFr", "Kivo.htm"}}) {
+            Find<QAction>(action)->trigger();
+            help->trigger();
+            QVERIFY(!Opened.isEmpty());
+            QCOMPARE(Opened.takeLast().toLocalFile(), Sandbox->Program() + QStringLiteral("help/") + QString::fromLatin1(page));
+        }
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     }
 
     void languageSwitchKeepsFiltersAndTranslatesEverything()
