@@ -14,20 +14,6 @@
 namespace kivo {
 namespace {
 
-// The number a stored value holds; 0 for none and for texts that are not numbers.
-double NumberOf(const std::optional<TPropValue>& v)
-{
-    if (!v)
-        return 0;
-    if (const auto* d = std::get_if<double>(&*v))
-        return *d;
-    if (const auto* i = std::get_if<long long>(&*v))
-        return static_cast<double>(*i);
-    if (const auto* b = std::get_if<bool>(&*v))
-        return *b ? 1 : 0;
-    return 0;
-}
-
 std::string TextOf(const std::optional<TPropValue>& v) { return v ? PropValueText(*v) : std::string(); }
 
 void AddOnce(std::vector<std::string>& list, const std::string& text)
@@ -50,11 +36,11 @@ void FillCatalogueRow(TMatDBRec& row, TConstructionRows* out)
     const auto* btk = static_cast<const TBTKMaterialDB*>(row.Entry);
     if (const TOMatdb_variation* v = btk->Variation(row.VariationIndex)) {
         auto value = [&](std::string_view path) { return v->GetValue(row.Country, {}, true, path); };
-        row.Thickness = NumberOf(value("Geometry.thick"));
-        row.UWith = NumberOf(value("Thermal.U_value_with"));
-        row.UWithout = NumberOf(value("Thermal.U_value_without"));
-        row.CM10 = NumberOf(value("Thermal.CM1"));
-        row.CM3 = NumberOf(value("Thermal.CM2"));
+        row.Thickness = PropValueNumber(value("Geometry.thick"));
+        row.UWith = PropValueNumber(value("Thermal.U_value_with"));
+        row.UWithout = PropValueNumber(value("Thermal.U_value_without"));
+        row.CM10 = PropValueNumber(value("Thermal.CM1"));
+        row.CM3 = PropValueNumber(value("Thermal.CM2"));
         row.LcaReady = RemoveBraces(TextOf(value("LCIA.KBOB_eq"))) == kLcaReadyCategory;
     }
     if (out != nullptr)
@@ -158,7 +144,7 @@ void FillConstructionRows(const TMaterialList& library, const TCalcOptions& opti
                 for (int n = 0; n < entry.ValidCountryCount(); ++n) {
                     const std::string country = entry.ValidCountry(n);
                     for (int v = 0; v < btk.VariationCount(); ++v) {
-                        if (NumberOf(btk.Variation(v)->GetValue(country, {}, true, "Thermal.U_value_with")) == 0)
+                        if (PropValueNumber(btk.Variation(v)->GetValue(country, {}, true, "Thermal.U_value_with")) == 0)
                             continue;
                         TMatDBRec row;
                         row.Entry = &entry;

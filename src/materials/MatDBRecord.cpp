@@ -121,6 +121,19 @@ std::string PropValueText(const TPropValue& v)
     return std::get<std::string>(v);
 }
 
+double PropValueNumber(const std::optional<TPropValue>& v)
+{
+    if (!v)
+        return 0;
+    if (const auto* d = std::get_if<double>(&*v))
+        return *d;
+    if (const auto* i = std::get_if<long long>(&*v))
+        return static_cast<double>(*i);
+    if (const auto* b = std::get_if<bool>(&*v))
+        return *b ? 1 : 0;
+    return 0;
+}
+
 // ---------------------------------------------------------------------------
 // TRecordClass
 

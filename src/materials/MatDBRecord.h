@@ -45,6 +45,8 @@ struct TPropDecl {
 using TPropValue = std::variant<long long, bool, double, std::string>;
 // Text form of a value: integers in decimal, Booleans "1"/"0", floats invariant.
 std::string PropValueText(const TPropValue& v);
+// The number a looked-up value holds (Booleans 1/0); 0 for none and for texts.
+double PropValueNumber(const std::optional<TPropValue>& v);
 
 // One child of a record class: either a list of records (optionally under a wrapper
 // element) or exactly one owned record.

@@ -47,19 +47,6 @@ int CurrentLanguage() { return dmVaromel != nullptr ? dmVaromel->Translater().La
 
 std::string ValueText(const std::optional<TPropValue>& v) { return v ? PropValueText(*v) : std::string(); }
 
-double ValueNumber(const std::optional<TPropValue>& v)
-{
-    if (!v)
-        return 0;
-    if (const auto* d = std::get_if<double>(&*v))
-        return *d;
-    if (const auto* i = std::get_if<long long>(&*v))
-        return static_cast<double>(*i);
-    if (const auto* b = std::get_if<bool>(&*v))
-        return *b ? 1 : 0;
-    return 0;
-}
-
 // A day number of the files (days since 1899-12-30, fraction = time of day).
 QDateTime DayNumberToDateTime(double day)
 {
@@ -482,8 +469,8 @@ void TEntryInfoPages::FillCatalogueDetails(const TBasicMaterialDB* entry, const 
     }
 
     QString selling;
-    const double from = ValueNumber(infoValue("country.sellingfrom"));
-    const double until = ValueNumber(infoValue("country.sellinguntil"));
+    const double from = PropValueNumber(infoValue("country.sellingfrom"));
+    const double until = PropValueNumber(infoValue("country.sellinguntil"));
     if (from > 0)
         selling = DictText("startfrom", "depuis") + " " + QString::number(DayNumberToDateTime(from).date().year());
     if (until > 0)
@@ -545,11 +532,11 @@ void TEntryInfoPages::FillCatalogueDetails(const TBasicMaterialDB* entry, const 
         const std::string caption = line.Caption;
         QString value;
         if (caption == "_MetalCaldding") {
-            value = ValueNumber(v->GetValue(country, {}, true, line.Path)) != 0 ? yes : no;
+            value = PropValueNumber(v->GetValue(country, {}, true, line.Path)) != 0 ? yes : no;
         } else if (caption == "_ExplainAcoustic" || caption == "_ProductCode") {
             value = Q(ValueText(v->GetValue(country, caption == "_ExplainAcoustic" ? lang : std::string(), true, line.Path)));
         } else {
-            const double number = ValueNumber(v->GetValue(country, {}, true, line.Path));
+            const double number = PropValueNumber(v->GetValue(country, {}, true, line.Path));
             if (number > 0)
                 value = FormatGeneral(number);
         }

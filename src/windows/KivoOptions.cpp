@@ -41,15 +41,6 @@ TNumericEdit* NewEdit(const char* name, double scale, int decimals, TNumericEdit
     return e;
 }
 
-QLabel* NewLabel(const char* name, const QString& text, QWidget* buddy = nullptr)
-{
-    auto* l = new QLabel(text);
-    l->setObjectName(QString::fromLatin1(name));
-    if (buddy != nullptr)
-        l->setBuddy(buddy);
-    return l;
-}
-
 } // namespace
 
 TfmKivoOptions::TfmKivoOptions(const TCalcOptions& options, QWidget* parent) : QDialog(parent), Copy(options)

@@ -56,22 +56,6 @@ QString NoFilterText() { return ManualText("noFilter", "(pas de filtre)"); }
 
 } // namespace
 
-// ---- list view ------------------------------------------------------------------
-
-TConstructionView::TConstructionView(QWidget* parent) : QTreeView(parent) {}
-
-void TConstructionView::keyboardSearch(const QString& search)
-{
-    if (!LastKey.isValid() || LastKey.elapsed() > QApplication::keyboardInputInterval())
-        Typed.clear();
-    LastKey.restart();
-    Typed += search;
-    const auto* model = qobject_cast<TConstructionListModel*>(this->model());
-    const int row = model != nullptr ? model->IncrementalMatch(Typed) : -1;
-    if (row >= 0)
-        setCurrentIndex(model->index(row, 0));
-}
-
 // ---- window ---------------------------------------------------------------------
 
 TfmMaterialsDBSearch::TfmMaterialsDBSearch(int pickMode, QWidget* parent) : QMainWindow(parent), PickMode(pickMode)
@@ -270,7 +254,8 @@ void TfmMaterialsDBSearch::BuildWidgets()
 
     // The list.
     Model = new TConstructionListModel(this);
-    List = new TConstructionView(central);
+    List = new TIncrementalSearchView(central);
+    List->SetMatcher([this](const QString& typed) { return Model->IncrementalMatch(typed); });
     List->setObjectName(QStringLiteral("vtMaterials"));
     List->setModel(Model);
     List->setRootIsDecorated(false);

@@ -10,7 +10,6 @@
 #include "calculation/CalcOptions.h"
 #include "translation/Translater.h"
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTreeView>
 
@@ -27,19 +26,8 @@ namespace kivo {
 
 class TConstructionListModel;
 class TCheckedComboBox;
+class TIncrementalSearchView;
 class TEntryInfoPages;
-
-// The list view: typing jumps to the first row whose name starts with what was typed.
-class TConstructionView : public QTreeView {
-    Q_OBJECT
-public:
-    explicit TConstructionView(QWidget* parent = nullptr);
-    void keyboardSearch(const QString& search) override;
-
-private:
-    QString Typed;
-    QElapsedTimer LastKey;
-};
 
 class TfmMaterialsDBSearch : public QMainWindow, public TTranslateEvents {
     Q_OBJECT
@@ -125,7 +113,7 @@ private:
     TWindowState State;
 
     TConstructionListModel* Model = nullptr;
-    TConstructionView* List = nullptr;
+    TIncrementalSearchView* List = nullptr;
     TEntryInfoPages* Info = nullptr;
     QSplitter* Split = nullptr;
     QLineEdit* FindEdit = nullptr;

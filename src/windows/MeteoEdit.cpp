@@ -4,6 +4,7 @@
 #include "windows/ClimateViews.h"
 #include "windows/Seams.h"
 #include "windows/UiText.h"
+#include "windows/Widgets.h"
 #include "windows/WindowTranslation.h"
 
 #include <QDialogButtonBox>
@@ -71,15 +72,6 @@ bool ParseUserNumber(const QString& text, double& value)
     if (!ok)
         value = QString(text.trimmed()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
     return ok && std::isfinite(value);
-}
-
-QLabel* NewLabel(const char* name, const QString& text, QWidget* buddy = nullptr)
-{
-    auto* l = new QLabel(text);
-    l->setObjectName(QString::fromLatin1(name));
-    if (buddy != nullptr)
-        l->setBuddy(buddy);
-    return l;
 }
 
 } // namespace

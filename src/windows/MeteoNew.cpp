@@ -7,6 +7,7 @@
 #include "windows/NumericEdit.h"
 #include "windows/Seams.h"
 #include "windows/UiText.h"
+#include "windows/Widgets.h"
 #include "windows/Waiting.h"
 #include "windows/WindowTranslation.h"
 
@@ -56,15 +57,6 @@ const char* const kSiteTypes[] = {
     "between SW - W - NW or. NE - E - SE).",
     "Open summit above 500 m. Overlooking surroundings in all directions.",
 };
-
-QLabel* NewLabel(const char* name, const QString& text, QWidget* buddy = nullptr)
-{
-    auto* l = new QLabel(text);
-    l->setObjectName(QString::fromLatin1(name));
-    if (buddy != nullptr)
-        l->setBuddy(buddy);
-    return l;
-}
 
 QLineEdit* NewLineEdit(const char* name)
 {
@@ -187,20 +179,6 @@ QVariant TCityListModel::headerData(int section, Qt::Orientation orientation, in
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-TCityView::TCityView(QWidget* parent) : QTreeView(parent) {}
-
-void TCityView::keyboardSearch(const QString& search)
-{
-    if (!LastKey.isValid() || LastKey.elapsed() > QApplication::keyboardInputInterval())
-        Typed.clear();
-    LastKey.restart();
-    Typed += search;
-    const auto* model = qobject_cast<TCityListModel*>(this->model());
-    const int row = model != nullptr ? model->IncrementalMatch(Typed) : -1;
-    if (row >= 0)
-        setCurrentIndex(model->index(row, 0));
-}
-
 // ---- wizard -------------------------------------------------------------------------
 
 TfmMeteoNew::TfmMeteoNew(QWidget* parent) : QDialog(parent)
@@ -295,7 +273,8 @@ QWidget* TfmMeteoNew::BuildPlacePage()
     connect(edFltCity, &QLineEdit::textChanged, this, [this] { Refilter(); });
 
     Cities = new TCityListModel(Places, this);
-    vtCities = new TCityView;
+    vtCities = new TIncrementalSearchView;
+    vtCities->SetMatcher([this](const QString& typed) { return Cities->IncrementalMatch(typed); });
     vtCities->setObjectName(QStringLiteral("vtCities"));
     vtCities->setModel(Cities);
     vtCities->setRootIsDecorated(false);

@@ -24,6 +24,8 @@ class QStackedWidget;
 
 namespace kivo {
 
+class TIncrementalSearchView;
+
 class TMeteoChart;
 class TMonthlyClimateModel;
 class TNumericEdit;
@@ -54,17 +56,6 @@ private:
     QStringList Headers;
     int Column = ccName;
     Qt::SortOrder Order = Qt::AscendingOrder;
-};
-
-class TCityView : public QTreeView {
-    Q_OBJECT
-public:
-    explicit TCityView(QWidget* parent = nullptr);
-    void keyboardSearch(const QString& search) override;
-
-private:
-    QString Typed;
-    QElapsedTimer LastKey;
 };
 
 class TfmMeteoNew : public QDialog, public TTranslateEvents {
@@ -114,7 +105,7 @@ private:
     QComboBox* cbFltCountry = nullptr;
     QLineEdit* edFltCity = nullptr;
     TCityListModel* Cities = nullptr;
-    TCityView* vtCities = nullptr;
+    TIncrementalSearchView* vtCities = nullptr;
     QLineEdit* edCity = nullptr;
     QLineEdit* edCountry = nullptr;
     QLineEdit* edState = nullptr;

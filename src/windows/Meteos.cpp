@@ -10,6 +10,7 @@
 #include "windows/MeteoNew.h"
 #include "windows/Seams.h"
 #include "windows/UiText.h"
+#include "windows/Widgets.h"
 #include "windows/WindowTranslation.h"
 
 #include <QAction>
@@ -40,15 +41,6 @@ const QColor kShippedReference(128, 0, 0);
 const QColor kSortColumn(247, 247, 247);
 
 QString NoFilterText() { return ManualText("noFilter", "(pas de filtre)"); }
-
-QLabel* NewLabel(const char* name, const QString& text, QWidget* buddy = nullptr)
-{
-    auto* l = new QLabel(text);
-    l->setObjectName(QString::fromLatin1(name));
-    if (buddy != nullptr)
-        l->setBuddy(buddy);
-    return l;
-}
 
 QString CellText(const TMeteo& c, int column)
 {
@@ -180,20 +172,6 @@ QVariant TMeteoListModel::headerData(int section, Qt::Orientation orientation, i
 
 // ---- list view ----------------------------------------------------------------------
 
-TMeteoView::TMeteoView(QWidget* parent) : QTreeView(parent) {}
-
-void TMeteoView::keyboardSearch(const QString& search)
-{
-    if (!LastKey.isValid() || LastKey.elapsed() > QApplication::keyboardInputInterval())
-        Typed.clear();
-    LastKey.restart();
-    Typed += search;
-    const auto* model = qobject_cast<TMeteoListModel*>(this->model());
-    const int row = model != nullptr ? model->IncrementalMatch(Typed) : -1;
-    if (row >= 0)
-        setCurrentIndex(model->index(row, 0));
-}
-
 // ---- window -------------------------------------------------------------------------
 
 TfmMeteos::TfmMeteos(QWidget* parent, TCalcOptions* working) : QDialog(parent), Working(working)
@@ -236,7 +214,8 @@ void TfmMeteos::Build()
 
     // The list.
     Model = new TMeteoListModel(this);
-    List = new TMeteoView;
+    List = new TIncrementalSearchView;
+    List->SetMatcher([this](const QString& typed) { return Model->IncrementalMatch(typed); });
     List->setObjectName(QStringLiteral("vtMeteos"));
     List->setModel(Model);
     List->setRootIsDecorated(false);

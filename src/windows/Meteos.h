@@ -23,6 +23,8 @@ class QTabWidget;
 
 namespace kivo {
 
+class TIncrementalSearchView;
+
 struct TCalcOptions;
 class TMeteoChart;
 class TMonthlyClimateModel;
@@ -62,18 +64,6 @@ private:
     QStringList Headers;
     int Column = mcCountry;
     Qt::SortOrder Order = Qt::AscendingOrder;
-};
-
-// The list view: typing jumps to the first climate whose name starts with what was typed.
-class TMeteoView : public QTreeView {
-    Q_OBJECT
-public:
-    explicit TMeteoView(QWidget* parent = nullptr);
-    void keyboardSearch(const QString& search) override;
-
-private:
-    QString Typed;
-    QElapsedTimer LastKey;
 };
 
 class TfmMeteos : public QDialog, public TTranslateEvents {
@@ -120,7 +110,7 @@ private:
     bool Shown = false;
 
     TMeteoListModel* Model = nullptr;
-    TMeteoView* List = nullptr;
+    TIncrementalSearchView* List = nullptr;
     QComboBox* Countries = nullptr;
     QComboBox* References = nullptr;
     QLineEdit* FindEdit = nullptr;

@@ -1,6 +1,8 @@
 #include "windows/Widgets.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
+#include <QLabel>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QKeyEvent>
@@ -112,6 +114,26 @@ void TCheckedComboBox::UpdateText()
             names << itemText(i).remove(QLatin1Char('&'));
     setPlaceholderText(names.join(QStringLiteral(", ")));
     setCurrentIndex(-1);
+}
+
+void TIncrementalSearchView::keyboardSearch(const QString& search)
+{
+    if (!LastKey.isValid() || LastKey.elapsed() > QApplication::keyboardInputInterval())
+        Typed.clear();
+    LastKey.restart();
+    Typed += search;
+    const int row = Matcher ? Matcher(Typed) : -1;
+    if (row >= 0 && model() != nullptr)
+        setCurrentIndex(model()->index(row, 0));
+}
+
+QLabel* NewLabel(const char* name, const QString& text, QWidget* buddy)
+{
+    auto* l = new QLabel(text);
+    l->setObjectName(QString::fromLatin1(name));
+    if (buddy != nullptr)
+        l->setBuddy(buddy);
+    return l;
 }
 
 } // namespace kivo

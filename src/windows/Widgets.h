@@ -3,10 +3,15 @@
 // caption, one button per item, an index), and a combo box whose items carry check
 // boxes (the kind filter of the construction list).
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QStringList>
+#include <QTreeView>
+
+#include <functional>
 
 class QButtonGroup;
+class QLabel;
 class QVBoxLayout;
 
 namespace kivo {
@@ -48,5 +53,25 @@ protected:
 private:
     void UpdateText();
 };
+
+// A list in which typing jumps to the row the matcher answers for what was typed so
+// far (the keys of one burst of typing add up, as in the platform's own lists).
+class TIncrementalSearchView : public QTreeView {
+    Q_OBJECT
+public:
+    // The visible row whose text starts with the typed text; -1 when none.
+    using TMatcher = std::function<int(const QString& typed)>;
+    explicit TIncrementalSearchView(QWidget* parent = nullptr) : QTreeView(parent) {}
+    void SetMatcher(TMatcher matcher) { Matcher = std::move(matcher); }
+    void keyboardSearch(const QString& search) override;
+
+private:
+    TMatcher Matcher;
+    QString Typed;
+    QElapsedTimer LastKey;
+};
+
+// A label with its object name (the dictionary key comes from it) and its buddy.
+QLabel* NewLabel(const char* name, const QString& text, QWidget* buddy = nullptr);
 
 } // namespace kivo

@@ -164,7 +164,7 @@ private slots:
 
     void incrementalSearchJumpsToTheName()
     {
-        auto* list = Find<TConstructionView>("vtMaterials");
+        auto* list = Find<TIncrementalSearchView>("vtMaterials");
         const QString target = Names().last();
         list->setFocus();
         list->keyboardSearch(target.left(8).toLower());
