@@ -8,7 +8,8 @@ std::vector<std::string> CalculationTextKeys()
                                   "DepthEnv"};
     for (const char* manual : {"envroof", "EnvFloor", "EnvWall", "glsrisk_never", "glsrisk_ok", "glsrisk_ko",
                                "glsrisk_hint", "Layer", "Interface", "Layers", "Material", "Thickness", "Month",
-                               "MonthlyResults", "numDays"})
+                               "MonthlyResults", "numDays", "CondensationZI",
+                               "DiagramVapourPressure", "DiagramSaturationPressure", "DiagramTemperature"})
         keys.push_back(std::string("manual_") + manual);
     for (int m = 1; m <= 12; ++m)
         keys.push_back("manual_Month" + std::to_string(m));

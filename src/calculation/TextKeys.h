@@ -7,7 +7,8 @@
 
 namespace kivo {
 
-// Keys of the options summary, the condensation verdicts, grid captions and detail listing.
+// Keys of the options summary, the condensation verdicts, grid captions, detail listing and
+// the condensation diagram's texts.
 std::vector<std::string> CalculationTextKeys();
 
 } // namespace kivo

@@ -1,6 +1,8 @@
 #include "cli/CalcCommand.h"
 #include "cli/CliCommand.h"
 
+#include "cli/CalcCases.h"
+
 #include "calculation/SurfaceResistance.h"
 #include "calculation/UValue.h"
 #include "cli/CalcSetting.h"
@@ -24,71 +26,6 @@ namespace kivo {
 namespace {
 
 using json = nlohmann::ordered_json;
-
-// One construction as read and calculated.
-struct TCalcCase {
-    std::string input;
-    std::string entry;   // identifier of the stored entry it came from, if any
-    std::string name;    // the entry's name
-    int element = envtypeWall;
-    bool parsed = false;
-    std::string error;
-    TConstruction construction;
-    std::vector<TCalcFlags> sectionFlags; // per stored section
-    TCalcFlags flags = 0;
-    TLambdaConstruction result;
-    double u3 = 0, u4 = 0, thickness = 0;
-    TCalcStudy study;
-};
-
-std::vector<std::string> ConstructionTexts(const TCalcCommandOptions& o)
-{
-    std::vector<std::string> texts = o.constructions;
-    if (!o.file.empty()) {
-        const std::string content = ReadFileBytes(o.file);
-        TLineReader lines(content);
-        for (std::string_view line; lines.Next(line);)
-            if (std::string text = Trim(line); !text.empty())
-                texts.push_back(std::move(text));
-    }
-    return texts;
-}
-
-// JSON materials first, then the library.
-const TMaterial* FindAnywhere(const TJsonMaterials& json, const TMaterialList& library, std::string_view id)
-{
-    const TMaterial* m = json.Find(id);
-    return m != nullptr ? m : library.FindMaterial(id);
-}
-
-TCalcCase Calculate(const TJsonMaterials& materials, const TMaterialList& library, TCalcCase c,
-                    const TCalcSetting& r)
-{
-    const int situation = r.Situation, element = c.element, norm = r.Norm;
-    const std::string text = c.input;
-    std::string unknown;
-    const TMaterialLookup lookup = [&](std::string_view id) {
-        const TMaterial* m = FindAnywhere(materials, library, id);
-        if (m == nullptr && unknown.empty())
-            unknown = std::string(id);
-        return m;
-    };
-    c.parsed = TextToSections(lookup, text, c.construction.Sections);
-    if (!c.parsed) {
-        c.error = unknown.empty() ? "the construction text does not parse" : "unknown material '" + unknown + "'";
-        return c;
-    }
-    TMatSections scratch = c.construction.Sections;
-    TMatSection copy;
-    for (auto& s : scratch)
-        c.sectionFlags.push_back(PrepareCalcSection(s, copy, true));
-    c.u4 = GetUValue(c.construction, situation, element, norm);
-    c.u3 = GetUValueAndThickness(c.construction, situation, element, norm, c.thickness);
-    c.flags = CalcUValue(c.construction, situation, element, norm, c.result);
-    RunStudy(c.construction, situation, element, norm, c.result, r.Parts, r.HaveConditions ? &r.Conditions : nullptr,
-             c.study);
-    return c;
-}
 
 // Index of the stored layer behind calculated layer k of a stored section, -1 when none.
 int StoredLayerIndex(const TMatSection& stored, int k)
@@ -259,67 +196,17 @@ CLI::App* AddCalcCommand(CLI::App& app, TCalcCommandOptions& o)
     return calc;
 }
 
-namespace {
-
-// The element type a stored construction is designed for.
-int ElementOfEntry(const TConstructionMaterialDB& e)
-{
-    switch (e.Construction().DesignUsage()) {
-    case consDesignForRoof: return envtypeRoof;
-    case consDesignForFloor: return envtypeFloor;
-    default: return envtypeWall;
-    }
-}
-
-// The cases to calculate: the texts, then the entries; false when an entry is missing.
-bool CollectCases(const TCalcCommandOptions& o, const TMaterialList& library, int element,
-                  std::vector<TCalcCase>& cases, std::ostream& err)
-{
-    for (const auto& text : ConstructionTexts(o)) {
-        TCalcCase c;
-        c.input = text;
-        c.element = element;
-        cases.push_back(c);
-    }
-    bool allFound = true;
-    for (const auto& id : o.entries) {
-        const auto* e = dynamic_cast<const TConstructionMaterialDB*>(library.FindEntry(id, true));
-        if (e == nullptr) {
-            err << "kivo-cli calc: no construction entry " << id
-                << (library.FindEntry(id, true) != nullptr ? " (a catalogue entry has no construction text)" : "")
-                << "\n";
-            allFound = false;
-            continue;
-        }
-        TCalcCase c;
-        c.input = e->Construction().ConstructionText();
-        c.entry = e->Id();
-        c.name = e->GetDisplayName("", "fr");
-        c.element = o.elementGiven ? element : ElementOfEntry(*e);
-        cases.push_back(c);
-    }
-    return allFound;
-}
-
-} // namespace
-
 int RunCalcCommand(const TCalcCommandOptions& o, std::ostream& out, std::ostream& err)
 {
     TJsonMaterials materials;
-    if (!o.materialsFile.empty()) {
-        try {
-            materials.Read(ReadFileBytes(o.materialsFile));
-        } catch (const std::exception& e) {
-            throw std::runtime_error(o.materialsFile + ": " + e.what());
-        }
-    }
+    ReadMaterialsFile(o.materialsFile, materials);
     std::vector<std::string> loadErrors;
     const auto library = LoadProgramLibrary(o.library, loadErrors);
     for (const auto& e : loadErrors)
         err << "kivo-cli calc: " << e << "\n";
     const TCalcSetting run = MakeCalcSetting(o);
     std::vector<TCalcCase> cases;
-    bool allParsed = CollectCases(o, *library, run.Element, cases, err);
+    bool allParsed = CollectCases(o, *library, run.Element, cases, err, "calc");
     if (cases.empty() && allParsed) {
         err << "kivo-cli calc: no construction given (--construction, --file or --entry)\n";
         return 2;
@@ -331,7 +218,7 @@ int RunCalcCommand(const TCalcCommandOptions& o, std::ostream& out, std::ostream
                   FloatToInvariant(RoundTo(run.Options.alt, 0)) + " m)";
     json all = json::array();
     for (size_t i = 0; i < cases.size(); ++i) {
-        const TCalcCase c = Calculate(materials, *library, cases[i], run);
+        const TCalcCase c = CalculateCase(materials, *library, cases[i], run);
         const std::string setting = SettingText(run, c.element) + climate;
         if (!c.parsed) {
             allParsed = false;

@@ -30,5 +30,6 @@ std::unique_ptr<TCliCommand> MakeInfoCommand();
 std::unique_ptr<TCliCommand> MakeClimateCommand();
 std::unique_ptr<TCliCommand> MakeSettingsCommand();
 std::unique_ptr<TCliCommand> MakeMaterialsCommand();
+std::unique_ptr<TCliCommand> MakeDrawCommand();
 
 } // namespace kivo

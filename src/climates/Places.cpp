@@ -1,5 +1,7 @@
 #include "climates/Places.h"
 
+#include "climates/SearchText.h"
+
 #include "helpers/Files.h"
 #include "helpers/Numbers.h"
 #include "helpers/Text.h"
@@ -73,6 +75,7 @@ TPlaceList ReadPlaceLists(const std::string& folder)
             places.Countries.push_back(country);
         TCity city;
         city.Name = fields[0];
+        city.Folded = FoldForSearch(city.Name);
         city.Country = entry->second;
         city.Latitude = NumberOrZero(fields[3]);
         city.Longitude = NumberOrZero(fields[4]);
@@ -104,12 +107,12 @@ void SortCountries(TPlaceList& places)
 
 std::vector<const TCity*> FilterCities(const TPlaceList& places, int countryItem, std::string_view cityFilter)
 {
-    const std::string wanted = UpperCase(Trim(cityFilter));
+    const std::string wanted = FoldForSearch(Trim(cityFilter));
     std::vector<const TCity*> visible;
     for (const TCity& city : places.Cities) {
         if (countryItem > 0 && city.Country + 1 != countryItem)
             continue;
-        if (!wanted.empty() && UpperCase(city.Name).find(wanted) == std::string::npos)
+        if (!FoldedContains(city.Folded, wanted))
             continue;
         visible.push_back(&city);
     }

@@ -17,6 +17,7 @@ inline constexpr int kLastSiteType = 13;
 // One place of "cities.dat".
 struct TCity {
     std::string Name;     // UTF-8
+    std::string Folded;   // the name folded for searches (FoldForSearch)
     int Country = 0;      // position of its country name in TPlaceList::Countries
     double Latitude = 0;  // degrees north
     double Longitude = 0; // degrees east
@@ -41,8 +42,8 @@ TPlaceList ReadPlaceLists(const std::string& folder);
 void SortCountries(TPlaceList& places);
 
 // The cities that pass the wizard's filters, in list order: country item 0 is no
-// filter, item i > 0 is country i - 1; the city filter (trimmed, upper-cased) must be
-// contained in the upper-cased name when not empty.
+// filter, item i > 0 is country i - 1; the city filter (trimmed) must be contained in
+// the name when not empty, case and accents folded ("geneve" finds "Genève").
 std::vector<const TCity*> FilterCities(const TPlaceList& places, int countryItem, std::string_view cityFilter);
 
 } // namespace kivo

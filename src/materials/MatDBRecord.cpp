@@ -181,7 +181,18 @@ int TRecordClass::FindAttribute(const char* name, int hint) const
     if (hint >= 0 && hint < static_cast<int>(fProps.size())
         && std::strcmp(fProps[static_cast<std::size_t>(hint)].name.c_str(), name) == 0)
         return hint;
-    return FindFrom(name, hint);
+    const int i = FindFrom(name, hint);
+    if (i >= 0)
+        return i;
+    // Other tools write some attributes under the public schemas' spelling; they are read
+    // as the property this program writes under its own spelling.
+    static constexpr std::pair<std::string_view, std::string_view> kOtherSpellings[] = {
+        {"metalcladding", "MetalCaldding"},
+    };
+    for (const auto& [other, own] : kOtherSpellings)
+        if (SameName(other, name))
+            return FindFrom(own, hint);
+    return -1;
 }
 
 bool TRecordClass::InheritsFrom(const TRecordClass& other) const

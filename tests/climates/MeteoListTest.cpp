@@ -1,6 +1,7 @@
 // The climate list: loading ".CLM" and ".MET" files with their edge cases, and
 // adding, changing and deleting climates in "custom.CLM".
 #include "climates/ClimateFiles.h"
+#include "climates/ClimateRows.h"
 #include "climates/MeteoList.h"
 #include "helpers/Errors.h"
 #include "helpers/Guid.h"
@@ -239,6 +240,34 @@ TEST_F(MeteoListTest, AddUpdateDeleteKeepCustomClmInStep)
     ASSERT_TRUE(List.AddClimate(MakeClimate("ID-C", "C-town", "CH")));
     EXPECT_NE(test::ReadFile(custom + ".old").find("[ID-B]"), std::string::npos);
     EXPECT_NE(test::ReadFile(custom + ".2.old").find("[ID-A]"), std::string::npos);
+}
+
+TEST(ClimateFilter, ReferenceCountryAndFoldedName)
+{
+    auto zurich = MakeClimate("A", "Z\xC3\xBCrich-Kloten", "CH");
+    auto noCountry = MakeClimate("B", "GEN\xC3\x88VE", "");
+    noCountry->Reference = {};
+    struct {
+        TClimateFilter filter;
+        bool zurich, noCountry;
+    } cases[] = {
+        {{}, true, true},
+        {{false, "", true, "ch", ""}, true, true},       // a climate without country passes every country
+        {{false, "", true, "FR", ""}, false, true},
+        {{true, "sia 2028", false, "", ""}, true, false},
+        {{true, "", false, "", ""}, false, true},        // the empty reference is a reference of its own
+        {{false, "", false, "", " zurich "}, true, false},
+        {{false, "", false, "", "gen\xC3\xA8ve"}, false, true},
+        {{false, "", false, "", "geneve"}, false, true},
+        {{false, "", true, "CH", "kloten"}, true, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ClimateMatches(*zurich, c.filter), c.zurich) << c.filter.Reference << "|" << c.filter.Country << "|" << c.filter.Name;
+        EXPECT_EQ(ClimateMatches(*noCountry, c.filter), c.noCountry) << c.filter.Reference << "|" << c.filter.Country << "|" << c.filter.Name;
+    }
+    EXPECT_FALSE(IsUserClimate(*zurich));
+    zurich->Level = 1;
+    EXPECT_TRUE(IsUserClimate(*zurich));
 }
 
 } // namespace

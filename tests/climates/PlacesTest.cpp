@@ -1,5 +1,6 @@
 // The place lists of the new-climate wizard: "countries.dat" and "cities.dat".
 #include "climates/Places.h"
+#include "climates/SearchText.h"
 
 #include "support/TempFolder.h"
 
@@ -98,9 +99,34 @@ TEST_F(PlacesTest, SortedCountriesAndTheWizardFilters)
         {2, "gen", {"Genlis", "Gentilly"}},  // item 2 = France
         {3, "", {"Gen\xC3\xA8ve", "Z\xC3\xBCrich"}},
         {1, "gen", {}},
+        // Case and accents are folded both ways.
+        {0, "geneve", {"Gen\xC3\xA8ve"}},
+        {0, "GEN\xC3\x88VE", {"Gen\xC3\xA8ve"}},
+        {0, "zurich", {"Z\xC3\xBCrich"}},
+        {0, "Z\xC3\xBC", {"Z\xC3\xBCrich"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Names(FilterCities(p, c.countryItem, c.filter)), c.names) << c.countryItem << " " << c.filter;
+}
+
+TEST(SearchText, FoldsCaseAndAccentsByUnicodeRules)
+{
+    struct {
+        const char* text;
+        const char* folded;
+    } cases[] = {
+        {"GEN\xC3\x88VE", "geneve"},              // precomposed È
+        {"Gene\xCC\x80ve", "geneve"},             // e + combining grave
+        {"Z\xC3\xBCrich", "zurich"},
+        {"Stra\xC3\x9F" "e", "strasse"},          // ß folds to ss
+        {"\xC3\x85L\xC3\x86SUND", "al\xC3\xA6sund"},  // Å loses its ring; Æ is a letter of its own
+        {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xC5\x82odz"},  // Ł has no decomposition
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FoldForSearch(c.text), c.folded) << c.text;
+    EXPECT_TRUE(FoldedContains(FoldForSearch("Gen\xC3\xA8ve"), FoldForSearch(" gen\xC3\xA8 ")));
+    EXPECT_FALSE(FoldedContains(FoldForSearch("Lausanne"), FoldForSearch("gen")));
 }
 
 TEST(ShippedPlaces, BernAndTheCountriesAreThere)

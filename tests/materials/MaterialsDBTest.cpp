@@ -256,6 +256,40 @@ TEST(MaterialsDB, TagsIgnoreCaseAndUnknownPartsAreSkipped)
     EXPECT_EQ(e.Layer(0)->GetValue("", "", true, "thermal.lambda_value"), TPropValue(50.0));
 }
 
+TEST(MaterialsDB, PublicSpellingOfTheMetalCladdingFlag)
+{
+    // A catalogue written to the public definition (geometry records, "metalcladding").
+    const char* text = R"(<?xml version="1.0" encoding="ISO-8859-1"?>
+<materials company="Other tool" companyid="12345678-1234-1234-1234-123456789012" ver="1" crd="45000" verXML="2">
+  <material id="B0000000-0000-0000-0000-000000000009" type="btk">
+    <information group="Metal" wall="1"><names><name lang="en">Sandwich panel</name></names></information>
+    <variations>
+      <variation id="B0000000-0000-0000-0000-0000000000C1">
+        <vgeometry thick="120"/>
+        <vthermal U_value_with="0.21" metalcladding="1"/>
+      </variation>
+      <variation id="B0000000-0000-0000-0000-0000000000C2">
+        <vthermal U_value_with="0.3" MetalCaldding="0" metalcladding="1"/>
+      </variation>
+    </variations>
+  </material>
+</materials>)";
+    TMaterialsDB db;
+    ASSERT_EQ(db.LoadFromText(text, "other.cel"), mdbOk) << db.LastError();
+    auto flag = [](const TMaterialsDB& d, int v) {
+        return dynamic_cast<const TBTKMaterialDB&>(d.Entry(0)).Variation(v)->GetValue("", "", true,
+                                                                                      "thermal.MetalCaldding");
+    };
+    EXPECT_EQ(flag(db, 0), TPropValue(true));
+    EXPECT_EQ(flag(db, 1), TPropValue(false)); // both spellings: the first one counts
+    // Written under the program's own spelling, it reads back the same.
+    TMaterialsDB back;
+    const std::string written = db.ComposeDocument();
+    EXPECT_NE(written.find("MetalCaldding=\"1\""), std::string::npos);
+    ASSERT_EQ(back.LoadFromText(written, "back.cel"), mdbOk) << back.LastError();
+    EXPECT_EQ(flag(back, 0), TPropValue(true));
+}
+
 TEST(MaterialsDB, IssuerWithoutIdentifierGetsItsKnownOne)
 {
     TMaterialsDB db;

@@ -128,8 +128,12 @@ void AddMaterials(TCatalogue& cat, const std::string& path, const std::map<std::
                         {thermal_props::therm_capa, Num(l, 8, path) / 3600.0}});
         SetLayerRecord(layer, TLayerRecord::Physical, {{physical_props::density, Num(l, 7, path)}});
         SetLayerRecord(layer, TLayerRecord::Other, {{other_props::Rademissivity, Num(l, 11, path)}});
+        // Every layer has its geometry record, as the format requires; only products of a
+        // fixed thickness say it.
         if (Num(l, 12, path) > 0)
             SetLayerRecord(layer, TLayerRecord::Geometry, {{geometry_props::thick, Num(l, 12, path)}});
+        else
+            layer.Records(TLayerRecord::Geometry).AddNew();
         if (!f[13].empty()) {
             const auto u = uuids.find(f[13]);
             if (u == uuids.end())

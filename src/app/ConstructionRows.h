@@ -1,0 +1,120 @@
+#pragma once
+// The rows of the construction database window: one row per listed catalogue
+// variation and country, one per user construction, with the values that matter for
+// choosing an element (thickness, U-value, the two interior heat capacities, life-cycle
+// readiness). Everything here is computed once per fill or per change of the
+// calculation options, so that painting, filtering and sorting only read the rows.
+//
+// Qt-free: the window wraps these rows in its item model; tests and benchmarks use
+// them directly.
+#include "calculation/CalcOptions.h"
+#include "materials/MaterialEntries.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kivo {
+
+class TMaterialList;
+
+// Usage bits of an entry's information record.
+inline constexpr int kUsageWall = 1;
+inline constexpr int kUsageRoof = 2;
+inline constexpr int kUsageFloor = 4;
+inline constexpr int kUsageDoor = 8;
+inline constexpr int kUsageAll = 15;
+
+// The life-cycle category that marks a catalogue variation as completely described.
+inline constexpr std::string_view kLcaReadyCategory = "00000000-0000-0000-0000-000000000002";
+
+// Pick modes of the window: the main window, or a picker of user constructions.
+inline constexpr int kPickBrowse = 0;
+inline constexpr int kPickConstruction = 2;
+
+// One list row.
+struct TMatDBRec {
+    int LibraryIndex = -1;
+    std::string Country;         // at most 2 characters; empty for user constructions
+    std::string Reference;
+    const TBasicMaterialDB* Entry = nullptr; // owned by the materials library
+    double UWith = 0;            // W/(m2 K)
+    double UWithout = 0;
+    double CM10 = 0;             // kJ/(m2 K) over the first 10 cm
+    double CM3 = 0;              // kJ/(m2 K) over the first 3 cm
+    double Thickness = 0;        // mm
+    int UsageFlags = kUsageAll;
+    int VariationIndex = 0;
+    bool ReadOnly = false;
+    bool LcaReady = false;
+    // The display name for the row's country in the language of the last naming,
+    // and its upper-cased form (letters a to z) that the name filter searches.
+    std::string Name;
+    std::string NameUpper;
+
+    bool IsConstruction() const { return Entry != nullptr && Entry->KindCode() == mkConstruction; }
+    bool IsCatalogue() const { return Entry != nullptr && Entry->KindCode() == mkBTK; }
+};
+
+// What a fill produces: every row, and the texts of the country and reference filters
+// (each once, in order of appearance).
+struct TConstructionRows {
+    std::vector<TMatDBRec> Rows;
+    std::vector<std::string> Countries;
+    std::vector<std::string> References;
+};
+
+// Builds every row from the library: for each file in order and each entry in order,
+// catalogue entries once per valid country and listed variation (a variation whose
+// "Thermal.U_value_with" is 0 for a country is left out), user constructions once;
+// in pick mode kPickConstruction only user constructions. Names in `language`.
+void FillConstructionRows(const TMaterialList& library, const TCalcOptions& options, int pickMode,
+                          std::string_view language, TConstructionRows& out);
+// Fills one row (values, usage, reference) for an entry; the reference and country go
+// into the filter lists of `out` when given.
+void FillRow(TMatDBRec& row, const TMaterialList& library, const TCalcOptions& options, TConstructionRows* out);
+// The calculated values of a user-construction row under the options: U-value (3
+// decimals) with and without thermal bridges, thickness in mm, the heat capacities
+// over 10 and 3 cm, the life-cycle readiness and the reference.
+void ComputeConstructionRow(TMatDBRec& row, const TMaterialList& library, const TCalcOptions& options);
+// Recalculates every user-construction row (after the calculation options changed).
+void RecomputeConstructionRows(std::vector<TMatDBRec>& rows, const TMaterialList& library,
+                               const TCalcOptions& options);
+// Gives every row its display name in `language` (after a fill and a language switch).
+void NameRows(std::vector<TMatDBRec>& rows, std::string_view language);
+
+// Upper-cases letters a to z only (the name filter's rule).
+std::string UpperAsciiLetters(std::string_view text);
+
+// The list's filters; empty texts and 0 kinds mean "no filter".
+struct TRowFilter {
+    std::string Country;   // equal ignoring case; rows without country always pass
+    std::string Reference; // equal ignoring case
+    std::string Name;      // trimmed, upper-cased; contained in the upper-cased display name
+    bool Constructions = false; // kind filter: user constructions checked
+    bool Catalogues = false;    // kind filter: catalogue constructions checked
+    int UsageMask = kUsageAll;
+};
+// The usage mask of an item of the usage list ("Tous", "Plafonds", "Murs", "Planchers", "Portes").
+int UsageMaskOfItem(int itemIndex);
+// Builds the name part of a filter from the typed text (trimmed, upper-cased letters a-z).
+std::string NameFilterText(std::string_view typed);
+// Whether a row passes every filter.
+bool RowPasses(const TMatDBRec& row, const TRowFilter& filter);
+
+// Columns of the list.
+enum TConstructionColumn : int {
+    ccName = 0, ccThickness, ccUValue, ccCM10, ccCM3, ccCountry, ccReference, ccLcaReady, ccColumnCount
+};
+// Compares two texts for sorting (the window passes the user locale's collation,
+// ignoring case); negative, 0 or positive.
+using TTextCompare = std::function<int(std::string_view a, std::string_view b)>;
+// ASCII case-insensitive comparison, for callers without a locale.
+int CompareIgnoringCase(std::string_view a, std::string_view b);
+// Order of two rows by a column: names, countries and references by the text
+// comparison; numbers by sign of the difference; life-cycle rows not ready first, then by name.
+int CompareRows(const TMatDBRec& a, const TMatDBRec& b, int column, const TTextCompare& compare);
+
+} // namespace kivo

@@ -1,0 +1,120 @@
+#include "cli/CalcCases.h"
+
+#include "helpers/Files.h"
+#include "helpers/Text.h"
+#include "materials/ConstructionText.h"
+#include "calculation/SurfaceResistance.h"
+#include "materials/MaterialEntries.h"
+
+#include <stdexcept>
+
+namespace kivo {
+
+namespace {
+
+std::vector<std::string> ConstructionTexts(const TCalcCommandOptions& o)
+{
+    std::vector<std::string> texts = o.constructions;
+    if (!o.file.empty()) {
+        const std::string content = ReadFileBytes(o.file);
+        TLineReader lines(content);
+        for (std::string_view line; lines.Next(line);)
+            if (std::string text = Trim(line); !text.empty())
+                texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+// JSON materials first, then the library.
+const TMaterial* FindAnywhere(const TJsonMaterials& json, const TMaterialList& library, std::string_view id)
+{
+    const TMaterial* m = json.Find(id);
+    return m != nullptr ? m : library.FindMaterial(id);
+}
+
+} // namespace
+
+TCalcCase CalculateCase(const TJsonMaterials& materials, const TMaterialList& library, TCalcCase c,
+                        const TCalcSetting& r)
+{
+    const int situation = r.Situation, element = c.element, norm = r.Norm;
+    const std::string text = c.input;
+    std::string unknown;
+    const TMaterialLookup lookup = [&](std::string_view id) {
+        const TMaterial* m = FindAnywhere(materials, library, id);
+        if (m == nullptr && unknown.empty())
+            unknown = std::string(id);
+        return m;
+    };
+    c.parsed = TextToSections(lookup, text, c.construction.Sections);
+    if (!c.parsed) {
+        c.error = unknown.empty() ? "the construction text does not parse" : "unknown material '" + unknown + "'";
+        return c;
+    }
+    TMatSections scratch = c.construction.Sections;
+    TMatSection copy;
+    for (auto& s : scratch)
+        c.sectionFlags.push_back(PrepareCalcSection(s, copy, true));
+    c.u4 = GetUValue(c.construction, situation, element, norm);
+    c.u3 = GetUValueAndThickness(c.construction, situation, element, norm, c.thickness);
+    c.flags = CalcUValue(c.construction, situation, element, norm, c.result);
+    RunStudy(c.construction, situation, element, norm, c.result, r.Parts, r.HaveConditions ? &r.Conditions : nullptr,
+             c.study);
+    return c;
+}
+
+namespace {
+
+// The element type a stored construction is designed for.
+int ElementOfEntry(const TConstructionMaterialDB& e)
+{
+    switch (e.Construction().DesignUsage()) {
+    case consDesignForRoof: return envtypeRoof;
+    case consDesignForFloor: return envtypeFloor;
+    default: return envtypeWall;
+    }
+}
+
+} // namespace
+
+bool CollectCases(const TCalcCommandOptions& o, const TMaterialList& library, int element,
+                  std::vector<TCalcCase>& cases, std::ostream& err, std::string_view command)
+{
+    for (const auto& text : ConstructionTexts(o)) {
+        TCalcCase c;
+        c.input = text;
+        c.element = element;
+        cases.push_back(c);
+    }
+    bool allFound = true;
+    for (const auto& id : o.entries) {
+        const auto* e = dynamic_cast<const TConstructionMaterialDB*>(library.FindEntry(id, true));
+        if (e == nullptr) {
+            err << "kivo-cli " << command << ": no construction entry " << id
+                << (library.FindEntry(id, true) != nullptr ? " (a catalogue entry has no construction text)" : "")
+                << "\n";
+            allFound = false;
+            continue;
+        }
+        TCalcCase c;
+        c.input = e->Construction().ConstructionText();
+        c.entry = e->Id();
+        c.name = e->GetDisplayName("", "fr");
+        c.element = o.elementGiven ? element : ElementOfEntry(*e);
+        cases.push_back(c);
+    }
+    return allFound;
+}
+
+void ReadMaterialsFile(const std::string& file, TJsonMaterials& materials)
+{
+    if (file.empty())
+        return;
+    try {
+        materials.Read(ReadFileBytes(file));
+    } catch (const std::exception& e) {
+        throw std::runtime_error(file + ": " + e.what());
+    }
+}
+
+} // namespace kivo

@@ -1,0 +1,51 @@
+#pragma once
+// The constructions a kivo-cli command works on -- construction texts, a file of them and
+// stored construction entries -- resolved through the JSON materials and the program's
+// library, and calculated with the command's setting. Shared by calc and draw.
+#include "calculation/SurfaceResistance.h"
+#include "calculation/UValue.h"
+#include "cli/CalcCommand.h"
+#include "cli/CalcSetting.h"
+#include "cli/CalcStudy.h"
+#include "cli/MaterialsJson.h"
+#include "materials/MaterialList.h"
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kivo {
+
+// One construction as read and calculated.
+struct TCalcCase {
+    std::string input;
+    std::string entry;   // identifier of the stored entry it came from, if any
+    std::string name;    // the entry's name
+    int element = envtypeWall;
+    bool parsed = false;
+    std::string error;
+    TConstruction construction;
+    std::vector<TCalcFlags> sectionFlags; // per stored section
+    TCalcFlags flags = 0;
+    TLambdaConstruction result;
+    double u3 = 0, u4 = 0, thickness = 0;
+    TCalcStudy study;
+};
+
+// Reads the --materials file (nothing when the name is empty); throws std::runtime_error
+// starting with the file name.
+void ReadMaterialsFile(const std::string& file, TJsonMaterials& materials);
+
+// The cases to calculate: the texts, then the entries (each with the element type it is
+// designed for unless --element was given); false when an entry is missing, which is
+// reported on err as "kivo-cli <command>: no construction entry ...".
+bool CollectCases(const TCalcCommandOptions& o, const TMaterialList& library, int element,
+                  std::vector<TCalcCase>& cases, std::ostream& err, std::string_view command);
+
+// Parses the case's text (JSON materials first, then the library) and calculates it with
+// the setting: U-value, section flags and the study parts the setting asks for.
+TCalcCase CalculateCase(const TJsonMaterials& materials, const TMaterialList& library, TCalcCase c,
+                        const TCalcSetting& setting);
+
+} // namespace kivo

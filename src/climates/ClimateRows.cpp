@@ -1,0 +1,18 @@
+#include "climates/ClimateRows.h"
+
+#include "climates/SearchText.h"
+#include "helpers/Text.h"
+
+namespace kivo {
+
+bool ClimateMatches(const TMeteo& climate, const TClimateFilter& filter)
+{
+    if (filter.ByReference && !SameText(climate.Reference.Name, filter.Reference))
+        return false;
+    if (filter.ByCountry && !Trim(climate.Country).empty() && !SameText(Trim(climate.Country), Trim(filter.Country)))
+        return false;
+    const std::string wanted = FoldForSearch(Trim(filter.Name));
+    return wanted.empty() || FoldedContains(FoldForSearch(climate.Name), wanted);
+}
+
+} // namespace kivo

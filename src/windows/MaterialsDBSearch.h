@@ -1,0 +1,179 @@
+#pragma once
+// The construction database window, the program's main window: the list of every
+// construction of the materials library (catalogue variations per country and the
+// user's own constructions) with their thickness, U-value and interior heat
+// capacities, its filters and sorting, the information pages of the selected row, the
+// calculation options in force, and the commands that open the rest of the program.
+// A second instance in pick mode lets the construction editor choose a user construction.
+#include "app/ConstructionRows.h"
+#include "app/WindowState.h"
+#include "calculation/CalcOptions.h"
+#include "translation/Translater.h"
+
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QTreeView>
+
+class QAction;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSplitter;
+
+namespace kivo {
+
+class TConstructionListModel;
+class TCheckedComboBox;
+class TEntryInfoPages;
+
+// The list view: typing jumps to the first row whose name starts with what was typed.
+class TConstructionView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TConstructionView(QWidget* parent = nullptr);
+    void keyboardSearch(const QString& search) override;
+
+private:
+    QString Typed;
+    QElapsedTimer LastKey;
+};
+
+class TfmMaterialsDBSearch : public QMainWindow, public TTranslateEvents {
+    Q_OBJECT
+public:
+    // pickMode: kPickBrowse for the main window, kPickConstruction for a picker.
+    explicit TfmMaterialsDBSearch(int pickMode = kPickBrowse, QWidget* parent = nullptr);
+    ~TfmMaterialsDBSearch() override;
+
+    // The main window: runs the loading sequence once shown, stores its state at close.
+    void SetMainForm(bool main);
+    bool IsMainForm() const { return MainForm; }
+    // The language index of the ticked language command (Français 0 … Italiano 3).
+    int LanguageIndex() const;
+    // Switches the program's language as the language commands do.
+    void SetLanguage(int index);
+    // The loading sequence and the first fill (the main window runs it after showing).
+    void LoadAndFill();
+    // The first fill: default options when none, the list, the first row selected.
+    void FirstFill();
+    // Rebuilds the list from the library (filters reset unless kept).
+    void FillList(bool keepFilterLists = false);
+    // Applies the filter controls; answers the number of listed rows.
+    int ApplyFilters();
+    // Shows the options summary and repaints the U column.
+    void ShowOptionsSummary();
+    // The working calculation options.
+    const TCalcOptions& CalcOptions() const { return Options; }
+    void SetCalcOptions(const TCalcOptions& options) { Options = options; }
+    // Recalculates the user-construction rows after the options changed.
+    void OptionsChanged();
+    // The row selected in the list; null when none.
+    const TMatDBRec* SelectedRow() const;
+    // Selects the visible row (focus handler runs).
+    void SelectVisibleRow(int row);
+    // Pick mode result: the chosen entry (accepted with OK).
+    const TBasicMaterialDB* SelectedEntry() const { return PickedEntry; }
+    // The window-state file of the main window.
+    QString WindowStatePath() const;
+
+    TConstructionListModel* ListModel() const { return Model; }
+    TEntryInfoPages* InfoPages() const { return Info; }
+
+    void AfterTranslate(int language) override;
+
+signals:
+    // The list was filled (first fill and refills).
+    void ListFilled();
+    // The window closed (a picker's end).
+    void Closed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildActions();
+    void BuildMenus();
+    void BuildWidgets();
+    void ApplyVisibility();
+    void RestoreState();
+    void SaveState();
+    void FocusChanged();
+    void UpdateCommands(const TMatDBRec* row);
+    void DeleteConstruction();
+    void EditOptions();
+    void EditTranslations();
+    void ShowClimates();
+    void HeaderClicked(int column);
+    void OpenHelp();
+    TRowFilter CurrentFilter() const;
+    void SetFilterLists(const TConstructionRows& rows);
+    void ResetFilterListItem0();
+    QAction* MakeAction(const char* name, const QString& caption, const char* icon = nullptr);
+
+    int PickMode;
+    bool MainForm = false;
+    bool Loaded = false;
+    bool Filling = false;
+    bool ColumnsRestored = false;
+    TCalcOptions Options;
+    const TBasicMaterialDB* PickedEntry = nullptr;
+    TWindowState State;
+
+    TConstructionListModel* Model = nullptr;
+    TConstructionView* List = nullptr;
+    TEntryInfoPages* Info = nullptr;
+    QSplitter* Split = nullptr;
+    QLineEdit* FindEdit = nullptr;
+    QComboBox* Countries = nullptr;
+    QComboBox* References = nullptr;
+    TCheckedComboBox* Kinds = nullptr;
+    QComboBox* Usages = nullptr;
+    QGroupBox* FiltersBox = nullptr;
+    QGroupBox* OptionsBox = nullptr;
+    QLabel* OptionsLabel = nullptr;
+    QLabel* KindsLabel = nullptr;
+    QPushButton* OkButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+    QPushButton* CloseButton = nullptr;
+    QPushButton* PrintButton = nullptr;
+    QWidget* LogoPanel = nullptr;
+    QMenu* ConstructionsMenu = nullptr;
+    QMenu* MaterialsMenu = nullptr;
+    QMenu* OptionsMenu = nullptr;
+    QMenu* LanguagesMenu = nullptr;
+    QMenu* HelpMenu = nullptr;
+    QMenu* ListMenu = nullptr;
+    QAction* TestAction = nullptr;
+    QAction* LangEditSeparator = nullptr;
+
+    QAction* acAdd = nullptr;
+    QAction* acEdit = nullptr;
+    QAction* acDelete = nullptr;
+    QAction* acExport = nullptr;
+    QAction* acEditMaterials = nullptr;
+    QAction* acCheckUpdates = nullptr;
+    QAction* acUpdateImages = nullptr;
+    QAction* acPrint = nullptr;
+    QAction* acQuit = nullptr;
+    QAction* acLang[4] = {nullptr, nullptr, nullptr, nullptr};
+    QAction* acLangEdit = nullptr;
+    QAction* acMeteos = nullptr;
+    QAction* acCalcOptions = nullptr;
+    QAction* acProxy = nullptr;
+    QAction* acPhaseDiff = nullptr;
+    QAction* acNoCondensation = nullptr;
+    QAction* acUpgrade = nullptr;
+    QAction* acAbout = nullptr;
+    QAction* acHelp = nullptr;
+};
+
+// Opens the construction list as a picker of user constructions over `parent`, with a
+// locked copy of the options; answers the chosen construction entry (OK), or null.
+const TBasicMaterialDB* PickConstruction(QWidget* parent, const TCalcOptions& options);
+
+} // namespace kivo

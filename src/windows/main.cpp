@@ -1,0 +1,3 @@
+#include "windows/KivoApplication.h"
+
+int main(int argc, char** argv) { return kivo::RunKivo(argc, argv); }

@@ -1,0 +1,40 @@
+// The window-state file: what one run stores the next reads, whole or not at all.
+#include "app/WindowState.h"
+#include "helpers/Files.h"
+
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace kivo {
+namespace {
+
+TEST(WindowStateTest, RoundTripAndDamagedFiles)
+{
+    test::TTempFolder root;
+    const std::string path = root / "Kivo.conf";
+    TWindowState state;
+    EXPECT_FALSE(state.Load(path)); // no file yet: empty state
+    state.SetBool("fmMaterialsDBSearch", "acOptionsLangDe", true);
+    state.SetInt("fmMaterialsDBSearch", "SortColumn", 2);
+    state.Set("fmMaterialsDBSearch", "Placement", "AdnQywADAAA=");
+    state.Set("fmMaterialsDBSearch", "odd key/with<chars>", "a & b");
+    state.Save(path);
+
+    TWindowState again;
+    ASSERT_TRUE(again.Load(path));
+    EXPECT_TRUE(again.GetBool("fmMaterialsDBSearch", "acOptionsLangDe", false));
+    EXPECT_EQ(again.GetInt("fmMaterialsDBSearch", "SortColumn", 0), 2);
+    EXPECT_EQ(again.Get("fmMaterialsDBSearch", "Placement"), "AdnQywADAAA=");
+    EXPECT_EQ(again.Get("fmMaterialsDBSearch", "odd key/with<chars>"), "a & b");
+    EXPECT_EQ(again.GetInt("fmMaterialsDBSearch", "Missing", 7), 7);
+    EXPECT_EQ(again.GetInt("other", "SortColumn", 3), 3);
+
+    test::WriteFile(path, "<Configuration><fmMaterialsDBSearch><SortColumn>x");
+    TWindowState broken;
+    EXPECT_FALSE(broken.Load(path));
+    EXPECT_TRUE(broken.Empty());
+}
+
+} // namespace
+} // namespace kivo

@@ -1,0 +1,108 @@
+// Every text the windows ask the dictionary for exists in the four languages: the
+// windows are opened and walked in each language, and no key may be missing a text.
+#include "windows/About.h"
+#include "windows/KivoOptions.h"
+#include "windows/MaterialsDBSearch.h"
+#include "windows/MeteoEdit.h"
+#include "windows/MeteoNew.h"
+#include "windows/Meteos.h"
+#include "windows/Seams.h"
+#include "windows/TransEditText.h"
+#include "windows/Translate.h"
+#include "windows/WindowsTestSupport.h"
+
+#include "windows/ConstructionListModel.h"
+
+#include <QAction>
+#include <QFile>
+#include <QApplication>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace kivo {
+
+class DictionaryCoverageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void everyWindowTextHasFourLanguages()
+    {
+        test::TKivoSandbox sandbox;
+        // A catalogue with every kind of catalogue value, so that every line of the details shows.
+        QFile rows(QStringLiteral(KIVO_FIXTURES "/rows/Rows.cel"));
+        QVERIFY(rows.open(QIODevice::ReadOnly));
+        sandbox.WriteProgramFile(QStringLiteral("MCT/Rows.cel"), rows.readAll());
+        SetMessageAnswerer([](const TMessageRequest&) { return QMessageBox::Ok; });
+        auto dm = sandbox.StartDataModule();
+        {
+            TfmMaterialsDBSearch window;
+            window.SetMainForm(true);
+            QSignalSpy filled(&window, &TfmMaterialsDBSearch::ListFilled);
+            window.show();
+            QVERIFY(filled.wait(20000));
+            for (const char* lang : {"acOptionsLangDe", "acOptionsLangEn", "acOptionsLangIt", "acOptionsLangFr"}) {
+                window.findChild<QAction*>(QString::fromLatin1(lang))->trigger();
+                for (int row = 0; row < window.ListModel()->rowCount(); ++row)
+                    window.SelectVisibleRow(row); // the information pages of every row
+                QTimer::singleShot(0, [] {
+                    if (QWidget* w = QApplication::activeModalWidget())
+                        w->findChild<QPushButton*>(QStringLiteral("bb__Cancel"))->click();
+                });
+                TCalcOptions options = window.CalcOptions();
+                EditCalcOptions(&window, options);
+                TfmAbout about(&window);
+                about.Retranslate();
+                // The dictionary editor and its text editor, plain and rich.
+                TfmTranslate translate(dm->Dictionary(), dm->Translater(), &window);
+                translate.show();
+                TDictRecord* plain = dm->Dictionary().Find("Ok");
+                TfmTransEditText plainEditor(dm->Dictionary(), dm->Translater(), plain, translate.Note(), &translate);
+                TfmTransEditText newEditor(dm->Dictionary(), dm->Translater(), nullptr, nullptr, &translate);
+                TDictRecord& rich = dm->Dictionary().Append();
+                dm->Dictionary().SetValue(rich, dm->Dictionary().IdentField(), "CoverageRich");
+                dm->Dictionary().SetBool(rich, dm->Dictionary().RtfField(), true);
+                for (int n = 0; n < 4; ++n)
+                    dm->Dictionary().SetValue(rich, dm->Dictionary().TextFieldIndex(n), "{\\rtf1{\\pict 00}x}");
+                {
+                    TfmTransEditText richEditor(dm->Dictionary(), dm->Translater(), &rich, nullptr, &translate);
+                    richEditor.show();
+                }
+                dm->Dictionary().Delete(rich);
+                newEditor.accept();               // refused without identifier: its message
+                translate.DeleteCurrent();        // answered with OK, not Yes: nothing deleted
+                translate.DeleteFullDuplicates(); // the shipped dictionary has none
+                // The climate windows with a climate shown.
+                TfmMeteos climates(&window);
+                climates.show();
+                climates.SelectRow(0);
+                TfmMeteoEdit edit(dm->Climates().Items(0), &climates);
+                TfmMeteoNew wizard(&climates);
+                wizard.show();
+                climates.close();
+            }
+        }
+        QStringList missing;
+        const TDictionary& d = dm->Dictionary();
+        for (std::size_t i = 0; i < d.RecordCount(); ++i) {
+            const TDictRecord& r = d.Record(i);
+            bool complete = true;
+            for (const char* column : {"txt0", "txt1", "txt2", "txt3"})
+                complete = complete && !d.Text(r, column).empty();
+            if (!complete)
+                missing << QStringLiteral("%1,%2").arg(QString::fromStdString(d.Text(r, "ident")),
+                                                       QString::fromStdString(d.Text(r, "txt0")));
+        }
+        for (const QString& line : missing)
+            qInfo().noquote() << "missing text:" << line;
+        QVERIFY2(missing.isEmpty(), "keys without their four texts (listed above)");
+        SetMessageAnswerer({});
+    }
+};
+
+KIVO_WINDOW_TEST(DictionaryCoverageTest);
+
+} // namespace kivo
+
+#include "DictionaryCoverageTest.moc"

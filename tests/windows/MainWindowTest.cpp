@@ -1,0 +1,271 @@
+// The construction database window on the shipped library: the list and its values,
+// filters, sorting, incremental search, the information pages, the language switch
+// and the window state.
+#include "app/Varomel.h"
+#include "windows/ConstructionListModel.h"
+#include "windows/EntryInfoPages.h"
+#include "windows/MaterialsDBSearch.h"
+#include "windows/Seams.h"
+#include "windows/UiText.h"
+#include "windows/WindowsTestSupport.h"
+#include "windows/Widgets.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QGroupBox>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QTreeWidget>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include "materials/MaterialList.h"
+
+namespace kivo {
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TKivoSandbox> Sandbox;
+    std::unique_ptr<TdmVaromel> Dm;
+    std::unique_ptr<TfmMaterialsDBSearch> Window;
+    QStringList Messages;
+
+    void Open()
+    {
+        Window = std::make_unique<TfmMaterialsDBSearch>();
+        Window->SetMainForm(true);
+        QSignalSpy filled(Window.get(), &TfmMaterialsDBSearch::ListFilled);
+        Window->show();
+        QVERIFY(filled.wait(20000));
+    }
+    TConstructionListModel* Model() const { return Window->ListModel(); }
+    template <class T>
+    T* Find(const char* name) const
+    {
+        return Window->findChild<T*>(QString::fromLatin1(name));
+    }
+    QStringList Names() const
+    {
+        QStringList names;
+        for (int i = 0; i < Model()->rowCount(); ++i)
+            names << Model()->index(i, ccName).data().toString();
+        return names;
+    }
+
+private slots:
+    void init()
+    {
+        Sandbox = std::make_unique<test::TKivoSandbox>();
+        Messages.clear();
+        SetMessageAnswerer([this](const TMessageRequest& r) {
+            Messages << r.Title + QStringLiteral("|") + r.Text;
+            return QMessageBox::Yes;
+        });
+        Dm = Sandbox->StartDataModule();
+        Open();
+    }
+    void cleanup()
+    {
+        Window.reset();
+        Dm.reset();
+        Sandbox.reset();
+        SetMessageAnswerer({});
+    }
+
+    void fillsTheListWithValuesOfTheEngine()
+    {
+        TConstructionRows rows;
+        FillConstructionRows(Dm->Materials(), Dm->CalcOptions(), kPickBrowse, "fr", rows);
+        QVERIFY(rows.Rows.size() >= 28);
+        QCOMPARE(Model()->rowCount(), static_cast<int>(rows.Rows.size()));
+        QVERIFY(Messages.isEmpty());
+        // Every U cell shows three decimals of the row's value; thickness whole mm.
+        for (int i = 0; i < Model()->rowCount(); ++i) {
+            const TMatDBRec* r = Model()->RowAt(i);
+            QCOMPARE(Model()->index(i, ccUValue).data().toString(), FormatNumber(r->UWith, 3));
+            QCOMPARE(Model()->index(i, ccThickness).data().toString(), r->Thickness > 0 ? FormatNumber(r->Thickness, 0) : QString());
+        }
+        // The first row is selected and its page shows its layers with names.
+        QVERIFY(Window->SelectedRow() != nullptr);
+        QTreeWidget* layers = Window->InfoPages()->LayerTree();
+        QVERIFY(layers->topLevelItemCount() >= 1);
+        QTreeWidgetItem* first = layers->topLevelItem(0)->child(0);
+        QVERIFY(first != nullptr);
+        QVERIFY2(!first->text(0).isEmpty(), "a layer shows its material's name");
+        QVERIFY(Find<QLabel>("laOpts")->text().contains(QStringLiteral("EN ISO 6946")));
+        QVERIFY(Find<QStatusBar>("StatusBar")->currentMessage().contains(QString::number(Model()->rowCount())));
+    }
+
+    void filtersNarrowAndKeepTheSelection()
+    {
+        const int all = Model()->rowCount();
+        auto* find = Find<QLineEdit>("edFind");
+        find->setText(QStringLiteral("  mur  "));
+        const int walls = Model()->rowCount();
+        QVERIFY(walls > 0 && walls < all);
+        for (const QString& n : Names())
+            QVERIFY2(n.toUpper().contains(QStringLiteral("MUR")), qPrintable(n));
+        find->clear();
+        QCOMPARE(Model()->rowCount(), all);
+
+        auto* usage = Find<QComboBox>("cb__MatDBKindsList");
+        usage->setCurrentIndex(1); // roofs
+        const int roofs = Model()->rowCount();
+        QVERIFY(roofs > 0 && roofs < all);
+        for (int i = 0; i < roofs; ++i)
+            QVERIFY(Model()->RowAt(i)->UsageFlags & kUsageRoof);
+        usage->setCurrentIndex(0);
+
+        auto* kinds = Find<TCheckedComboBox>("cb__MatDBTypesList");
+        kinds->SetChecked(0, false); // catalogues only
+        for (int i = 0; i < Model()->rowCount(); ++i)
+            QVERIFY(Model()->RowAt(i)->IsCatalogue());
+        kinds->SetChecked(1, false); // neither: everything
+        QCOMPARE(Model()->rowCount(), all);
+        kinds->SetChecked(0, true);
+        kinds->SetChecked(1, true);
+
+        // A selected row that still passes stays selected.
+        Window->SelectVisibleRow(3);
+        const TBasicMaterialDB* chosen = Window->SelectedRow()->Entry;
+        const QString name = Model()->index(3, ccName).data().toString();
+        find->setText(name.left(6));
+        QCOMPARE(Window->SelectedRow()->Entry, chosen);
+    }
+
+    void sortsByColumnAndDirection()
+    {
+        QHeaderView* header = Find<QTreeView>("vtMaterials")->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(ccUValue) + 5, 5));
+        QCOMPARE(Model()->SortColumn(), static_cast<int>(ccUValue));
+        for (int i = 1; i < Model()->rowCount(); ++i)
+            QVERIFY(Model()->RowAt(i - 1)->UWith <= Model()->RowAt(i)->UWith);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(ccUValue) + 5, 5));
+        for (int i = 1; i < Model()->rowCount(); ++i)
+            QVERIFY(Model()->RowAt(i - 1)->UWith >= Model()->RowAt(i)->UWith);
+        // The sort column is painted in its own colour.
+        QCOMPARE(Model()->index(0, ccUValue).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xF7, 0xF7, 0xF7));
+    }
+
+    void incrementalSearchJumpsToTheName()
+    {
+        auto* list = Find<TConstructionView>("vtMaterials");
+        const QString target = Names().last();
+        list->setFocus();
+        list->keyboardSearch(target.left(8).toLower());
+        QCOMPARE(Model()->index(list->currentIndex().row(), ccName).data().toString().left(8), target.left(8));
+    }
+
+    void languageSwitchKeepsFiltersAndTranslatesEverything()
+    {
+        Find<QLineEdit>("edFind")->setText(QStringLiteral("mur"));
+        Find<QComboBox>("cbCountries")->setCurrentIndex(0);
+        const int rows = Model()->rowCount();
+        for (const auto& [action, code, notFiltered] :
+             {std::tuple{"acOptionsLangDe", "de", "(kein Filter)"}, std::tuple{"acOptionsLangEn", "en", "(no filter)"},
+              std::tuple{"acOptionsLangIt", "it", "(nessun filtro)"}, std::tuple{"acOptionsLangFr", "fr", "(pas de filtre)"}}) {
+            Find<QAction>(action)->trigger();
+            QCOMPARE(QString::fromStdString(Dm->Translater().CurrentLanguageCode()), QString::fromLatin1(code));
+            QCOMPARE(Find<QComboBox>("cbReferences")->itemText(0), QString::fromUtf8(notFiltered));
+            QCOMPARE(Find<QLineEdit>("edFind")->text(), QStringLiteral("mur"));
+            // No text of the window is a missing-translation marker.
+            const QString marker = QStringLiteral("[%1]").arg(QString::fromLatin1(code));
+            for (QWidget* w : Window->findChildren<QWidget*>()) {
+                QString text;
+                if (auto* l = qobject_cast<QLabel*>(w)) text = l->text();
+                if (auto* b = qobject_cast<QAbstractButton*>(w)) text = b->text();
+                if (auto* g = qobject_cast<QGroupBox*>(w)) text = g->title();
+                QVERIFY2(!text.contains(marker), qPrintable(w->objectName() + ": " + text));
+            }
+            for (QAction* a : Window->findChildren<QAction*>())
+                QVERIFY2(!a->text().contains(marker), qPrintable(a->objectName() + ": " + a->text()));
+            for (int c = 0; c < ccColumnCount; ++c)
+                QVERIFY(!Model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString().contains(marker));
+        }
+        QVERIFY(Model()->rowCount() >= rows - 2 && Model()->rowCount() > 0);
+    }
+
+    void windowStateRoundTrip()
+    {
+        Find<QAction>("acOptionsLangEn")->trigger();
+        Model()->SortRows(ccThickness, Qt::DescendingOrder);
+        Window->close();
+        QVERIFY(QFile::exists(Window->WindowStatePath()));
+        Window.reset();
+        Dm.reset();
+        Dm = Sandbox->StartDataModule();
+        Open();
+        QVERIFY(Find<QAction>("acOptionsLangEn")->isChecked());
+        QCOMPARE(QString::fromStdString(Dm->Translater().CurrentLanguageCode()), QStringLiteral("en"));
+        QCOMPARE(Model()->SortColumn(), static_cast<int>(ccThickness));
+        QCOMPARE(Model()->SortOrder(), Qt::DescendingOrder);
+    }
+
+    void pickerListsUserConstructionsAndAnswersOnOk()
+    {
+        const TBasicMaterialDB* chosen = nullptr;
+        QTimer::singleShot(0, [&] {
+            auto* picker = qobject_cast<TfmMaterialsDBSearch*>(QApplication::activeModalWidget());
+            QVERIFY(picker != nullptr);
+            QVERIFY(!picker->IsMainForm());
+            auto* model = picker->ListModel();
+            QVERIFY(model->rowCount() > 0);
+            for (int i = 0; i < model->rowCount(); ++i)
+                QVERIFY(model->RowAt(i)->IsConstruction());
+            QVERIFY(picker->findChild<QWidget*>(QStringLiteral("bb__Ok"))->isVisible());
+            QVERIFY(!picker->findChild<QWidget*>(QStringLiteral("bb__close"))->isVisible());
+            QVERIFY(!picker->findChild<QWidget*>(QStringLiteral("cb__MatDBTypesList"))->isVisible());
+            picker->SelectVisibleRow(1);
+            chosen = picker->SelectedRow()->Entry;
+            picker->findChild<QPushButton*>(QStringLiteral("bb__Ok"))->click();
+        });
+        const TBasicMaterialDB* answered = PickConstruction(Window.get(), Window->CalcOptions());
+        QVERIFY(chosen != nullptr);
+        QCOMPARE(answered, chosen);
+        QTimer::singleShot(0, [] {
+            QApplication::activeModalWidget()->findChild<QPushButton*>(QStringLiteral("bb__Cancel"))->click();
+        });
+        QCOMPARE(PickConstruction(Window.get(), Window->CalcOptions()), nullptr);
+    }
+
+    void deleteAsksAndRemovesOnlyUserConstructions()
+    {
+        // Shipped constructions cannot be deleted.
+        QVERIFY(!Find<QAction>("ac__ConstructionDelete")->isEnabled());
+        // A construction of the user's custom library can.
+        auto entry = std::make_unique<TConstructionMaterialDB>();
+        entry->InitNew("Mur à effacer", "");
+        entry->Information().SetElementFlags(kUsageWall);
+        entry->Construction().SetConstructionText(
+            static_cast<const TConstructionMaterialDB*>(Model()->RowAt(0)->Entry)->Construction().ConstructionText());
+        const TBasicMaterialDB* added = entry.get();
+        const std::string id = entry->Id();
+        Dm->Materials().AddToLibrary(std::move(entry), lcUser);
+        Window->FillList(true);
+        const int row = Model()->VisibleIndexOf(added);
+        QVERIFY(row >= 0);
+        Window->SelectVisibleRow(row);
+        QVERIFY(Find<QAction>("ac__ConstructionDelete")->isEnabled());
+        const int before = Model()->rowCount();
+        Messages.clear();
+        Find<QAction>("ac__ConstructionDelete")->trigger();
+        QCOMPARE(Messages.size(), 1);
+        QVERIFY(Messages[0].contains(QStringLiteral("Mur à effacer")));
+        QCOMPARE(Model()->rowCount(), before - 1);
+        QVERIFY(Dm->Materials().FindEntry(id, false) == nullptr);
+        QVERIFY(QFile::exists(Q(Dm->Materials().CustomLibraryPath())));
+    }
+};
+
+KIVO_WINDOW_TEST(MainWindowTest);
+
+} // namespace kivo
+
+#include "MainWindowTest.moc"

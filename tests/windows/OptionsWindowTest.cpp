@@ -1,0 +1,140 @@
+// The calculation options window: a round trip through its controls, the locked copy,
+// humidity cells, and the main window's list following the new options.
+#include "calculation/UValue.h"
+#include "materials/MaterialList.h"
+#include "windows/ConstructionListModel.h"
+#include "windows/KivoOptions.h"
+#include "windows/MaterialsDBSearch.h"
+#include "windows/NumericEdit.h"
+#include "windows/Seams.h"
+#include "windows/Widgets.h"
+#include "windows/WindowsTestSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace kivo {
+
+class OptionsWindowTest : public QObject {
+    Q_OBJECT
+
+    // Runs `act` on the options window once it is open, then presses its button.
+    static void WhenOpen(std::function<void(TfmKivoOptions&)> act, const char* button = "bb__Ok")
+    {
+        QTimer::singleShot(0, [act, button] {
+            auto* w = qobject_cast<TfmKivoOptions*>(QApplication::activeModalWidget());
+            QVERIFY(w != nullptr);
+            act(*w);
+            w->findChild<QPushButton*>(QString::fromLatin1(button))->click();
+        });
+    }
+
+private slots:
+    void roundTripThroughTheControls()
+    {
+        test::TKivoSandbox sandbox;
+        auto dm = sandbox.StartDataModule();
+        dm->RunLoadingSequence({}, {});
+        TCalcOptions options = dm->CalcOptions();
+        QVERIFY(options.meteo != nullptr);
+        WhenOpen([](TfmKivoOptions& w) {
+            w.findChild<TRadioGroup*>(QStringLiteral("rg__Norm"))->SetItemIndex(1);
+            w.findChild<TRadioGroup*>(QStringLiteral("rg__Situation"))->SetItemIndex(2);
+            w.findChild<TRadioGroup*>(QStringLiteral("rgEnvType"))->SetItemIndex(0);
+            w.findChild<TRadioGroup*>(QStringLiteral("rg__HreType"))->SetItemIndex(2);
+            auto* grid = w.findChild<QTableWidget*>(QStringLiteral("sgExterior"));
+            grid->item(0, 2)->setText(QStringLiteral("120"));
+            grid->item(1, 2)->setText(QStringLiteral("-5"));
+            w.findChild<TNumericEdit*>(QStringLiteral("enTIConst"))->setText(QStringLiteral("21.5"));
+        });
+        QVERIFY(EditCalcOptions(nullptr, options));
+        QCOMPARE(options.norm, std::uint8_t{1});
+        QCOMPARE(options.envag, std::uint8_t{2});
+        QCOMPARE(options.envtype, std::uint8_t{1});
+        QCOMPARE(options.HreType, std::uint8_t{2});
+        QCOMPARE(options.HreCust[1], 1.0);
+        QCOMPARE(options.HreCust[2], 0.0);
+        QCOMPARE(options.TiConst, 21.5);
+
+        // Cancel keeps the caller's options.
+        const TCalcOptions before = options;
+        WhenOpen([](TfmKivoOptions& w) { w.findChild<TRadioGroup*>(QStringLiteral("rg__Norm"))->SetItemIndex(0); },
+                 "bb__Cancel");
+        QVERIFY(!EditCalcOptions(nullptr, options));
+        QCOMPARE(options.norm, before.norm);
+
+        // A locked copy shows everything disabled.
+        options.Locked = 1;
+        WhenOpen([](TfmKivoOptions& w) {
+            QVERIFY(!w.findChild<TRadioGroup*>(QStringLiteral("rg__Norm"))->isEnabled());
+            QVERIFY(!w.findChild<TNumericEdit*>(QStringLiteral("enTIConst"))->isEnabled());
+        });
+        EditCalcOptions(nullptr, options);
+    }
+
+    void anotherCountryTakesItsFirstStation()
+    {
+        test::TKivoSandbox sandbox;
+        auto dm = sandbox.StartDataModule();
+        dm->RunLoadingSequence({}, {});
+        TCalcOptions options = dm->CalcOptions();
+        WhenOpen([](TfmKivoOptions& w) {
+            auto* country = w.findChild<QComboBox*>(QStringLiteral("cbCountry"));
+            country->setCurrentIndex(country->findText(QStringLiteral("FR")));
+        });
+        QVERIFY(EditCalcOptions(nullptr, options));
+        QVERIFY(options.meteo != nullptr);
+        QCOMPARE(options.meteo->Country, std::string("FR"));
+        QCOMPARE(options.StationAlt, options.meteo->Altitude);
+        QCOMPARE(options.ClimHum[1], options.meteo->Data.HumRelHum[1]);
+    }
+
+    void noClimateIsAnError()
+    {
+        test::TKivoSandbox sandbox;
+        auto dm = sandbox.StartDataModule(); // climates not loaded
+        TCalcOptions options;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, EditCalcOptions(nullptr, options));
+    }
+
+    void theListFollowsTheOptions()
+    {
+        test::TKivoSandbox sandbox;
+        auto dm = sandbox.StartDataModule();
+        SetMessageAnswerer([](const TMessageRequest&) { return QMessageBox::Ok; });
+        TfmMaterialsDBSearch window;
+        window.SetMainForm(true);
+        QSignalSpy filled(&window, &TfmMaterialsDBSearch::ListFilled);
+        window.show();
+        QVERIFY(filled.wait(20000));
+        WhenOpen([](TfmKivoOptions& w) { w.findChild<TRadioGroup*>(QStringLiteral("rgEnvType"))->SetItemIndex(0); });
+        window.findChild<QAction*>(QStringLiteral("ac__CalcOptions"))->trigger();
+        QCOMPARE(window.CalcOptions().envtype, std::uint8_t{1});
+        QVERIFY(window.findChild<QLabel*>(QStringLiteral("laOpts"))->text().contains(QStringLiteral("Plafond")));
+        // The stored default follows, and every construction row is recalculated.
+        QCOMPARE(dm->CalcOptions().envtype, std::uint8_t{1});
+        TConstructionListModel* model = window.ListModel();
+        for (int i = 0; i < model->rowCount(); ++i) {
+            const TMatDBRec* r = model->RowAt(i);
+            if (!r->IsConstruction())
+                continue;
+            TConstruction c(dm->Materials().Lookup(),
+                            static_cast<const TConstructionMaterialDB*>(r->Entry)->Construction().ConstructionText());
+            double thickness = 0;
+            QCOMPARE(r->UWith, GetUValueAndThickness(c, 0, 1, 0, thickness));
+        }
+        SetMessageAnswerer({});
+    }
+};
+
+KIVO_WINDOW_TEST(OptionsWindowTest);
+
+} // namespace kivo
+
+#include "OptionsWindowTest.moc"
