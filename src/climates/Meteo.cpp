@@ -296,7 +296,8 @@ void TMeteo::LoadFromSection(TMemIniFileEx& ini, const std::string& section, boo
         Id = section;
         Name = ini.ReadString(section, "Name", "");
     } else {
-        Name = section;
+        // Trimmed as a "Name" value is when it is read back from the converted file.
+        Name = Trim(section);
         Id = Trim(ini.ReadString(section, "id", ""));
         if (Id.empty()) {
             Id = NewGuidText();

@@ -207,6 +207,9 @@ bool TMeteoList::LoadClmFile(const std::string& path, std::vector<std::string>* 
                 } else {
                     if (!SameClimateValues(known->Data, climate->Data))
                         ok = false;
+                    // Known by its name, it is that climate: carried over under its Id.
+                    if (newId)
+                        climate->Id = known->Id;
                     knownHere.push_back(std::move(climate));
                     converted.push_back(knownHere.back().get());
                 }
