@@ -577,11 +577,12 @@ QWidget* TfmEditMaterials::BuildResultsPage()
     CondInfo->setObjectName(QStringLiteral("laCondInfo"));
     CondInfo->setWordWrap(true);
     layout->addWidget(CondInfo);
-    auto* legend = new QLabel(QStringLiteral("Ma: teneur en eau accumulée par unité de surface dans une interface\n"
-                                             "Gc: taux de production d’humidité intérieure"),
-                              page);
-    legend->setObjectName(QStringLiteral("la__CondLegend"));
-    layout->addWidget(legend);
+    auto* legendMa = new QLabel(QStringLiteral("Ma: teneur en eau accumulée par unité de surface dans une interface"), page);
+    legendMa->setObjectName(QStringLiteral("la__CondLegendMa"));
+    auto* legendGc = new QLabel(QStringLiteral("Gc: taux de production d’humidité intérieure"), page);
+    legendGc->setObjectName(QStringLiteral("la__CondLegendGc"));
+    layout->addWidget(legendMa);
+    layout->addWidget(legendGc);
     connect(CondGrid, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (CondBusy || row < 0 || row >= static_cast<int>(GridMonths.size()))
             return;
