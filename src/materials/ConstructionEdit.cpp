@@ -60,10 +60,10 @@ double SectionThickness(const TMatSection& section)
 
 void NormaliseSections(TMatSections& sections)
 {
+    // Section 0 keeps a stored weight other than 1 (a wall stored as 85 % + 15 % must give
+    // the same U in the editor as everywhere else); the editor only refuses to change it.
     if (sections.empty())
         sections.emplace_back();
-    sections.front().Proportion = 1;
-    sections.front().Offset = 0;
 }
 
 TLayerPos AppendLayer(TMatSections& sections, int section, const TMaterial* material, double thickness)
@@ -293,8 +293,10 @@ TLayerPos ImportSections(TMatSections& sections, const TMatSections& imported, i
         TMatSection& target = sections[static_cast<std::size_t>(into)];
         const TMatSection& source = imported.front();
         target.Layers.insert(target.Layers.end(), source.Layers.begin(), source.Layers.end());
-        target.Proportion = source.Proportion;
-        target.Offset = source.Offset;
+        if (into > 0) {
+            target.Proportion = source.Proportion;
+            target.Offset = source.Offset;
+        }
         first = {into, -1};
         next = 1;
     }

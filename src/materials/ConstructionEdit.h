@@ -3,7 +3,7 @@
 // moved, copied and removed, sections added, duplicated and removed, a material replaced.
 // Each operation works on the sections alone, so the editor can keep a copy before and
 // after a change (its undo history) and the operations can be tested without windows.
-// Section 0 is the reference section: its proportion stays 1 and its offset 0.
+// Section 0 is the reference section: its proportion and offset are not changed here.
 #include "materials/Construction.h"
 
 #include <cstdint>
@@ -22,7 +22,7 @@ bool ValidPos(const TMatSections& sections, TLayerPos pos);
 // The thickness shown for a section (m): the sum of its layers' effective thicknesses,
 // air layers counted only between two layers that are not air layers.
 double SectionThickness(const TMatSection& section);
-// One empty section when there is none; section 0 gets proportion 1 and offset 0.
+// One empty section when there is none.
 void NormaliseSections(TMatSections& sections);
 
 // Appends a layer (no options) to the section; with no section at all a new one is made.
@@ -76,7 +76,7 @@ bool SetLayerOption(TMatSections& sections, TLayerPos pos, std::uint8_t bit, boo
 
 // Takes the sections of another construction: when the last section has no layer, the
 // first imported section's layers go into section `into`, which also takes its proportion
-// and offset (section 0 keeps 1 and 0); every other imported section is appended (names
+// and offset unless it is section 0; every other imported section is appended (names
 // are not imported). Answers the row of the first imported section, {-1,-1} when nothing came.
 TLayerPos ImportSections(TMatSections& sections, const TMatSections& imported, int into);
 

@@ -450,9 +450,9 @@ QWidget* TfmEditMaterials::BuildConstructionPage()
             FocusChanged();
     });
     Tree->header()->setStretchLastSection(false);
-    Tree->setColumnWidth(scNode, 110);
-    Tree->setColumnWidth(scThickness, 80);
-    Tree->setColumnWidth(scMaterial, 280);
+    const int widths[scCount] = {95, 80, 270, 80, 60, 65, 65, 75};
+    for (int c = 0; c < scCount; ++c)
+        Tree->setColumnWidth(c, widths[c]);
     layout->addWidget(Tree, 1);
     connect(Tree, &QTreeView::customContextMenuRequested, this, [this](const QPoint& at) {
         const QModelIndex index = Tree->indexAt(at);
@@ -743,6 +743,7 @@ void TfmEditMaterials::ChangeText(const QString& caption, const std::string& nam
 void TfmEditMaterials::RebuildTree()
 {
     Model->SetSections(&State.Sections, {}, NameLanguage());
+    Tree->setColumnHidden(scEmissivity, true);
     Tree->expandAll();
 }
 
@@ -772,6 +773,7 @@ void TfmEditMaterials::Recalculate(bool redrawOnly)
         const TLayerPos focus = Focused();
         Refocusing = true;
         Model->SetSections(&State.Sections, SectionValuesOf(Calculated.Sections, Result), NameLanguage());
+        Tree->setColumnHidden(scEmissivity, true);
         Tree->expandAll();
         SetFocused(focus);
         Refocusing = false;

@@ -49,8 +49,8 @@ constexpr const char* kRockWool = "5E5B9DB0-D557-3A26-A145-C2D805C60613";  // La
 constexpr const char* kGlassWool = "C19F9FE9-5616-3425-A026-B38B2C0CFC05"; // Laine de verre λ 0,035
 constexpr const char* kRender = "BFFDEEAA-D4E8-38FD-9BF7-297722CF9D7B";    // Enduit de chaux
 constexpr const char* kBoard = "D8A39E2A-17F4-31EE-8C08-B8C22BC2C829";     // plasterboard 12.5 mm, fixed
-// A shipped wall: reinforced concrete, EPS, render.
-constexpr const char* kShippedWall = "D198D5D1-6AAE-3081-A9E3-0A03B579B5BF";
+// A shipped wall: timber frame (85 %) and studs (15 %), ventilated facade.
+constexpr const char* kShippedWall = "6549FF0D-9BC6-3729-AECA-9DFAA718F661";
 
 // Runs `answer` on the next modal window that opens, once.
 void AnswerModal(std::function<void(QWidget*)> answer)
@@ -313,6 +313,10 @@ private slots:
         const auto* entry = static_cast<const TConstructionMaterialDB*>(Dm->Materials().FindEntry(kShippedWall, false));
         QVERIFY(entry != nullptr);
         Open(entry->Construction().ConstructionText());
+        // The editor gives the U-value of the stored text (section 0 keeps its 85 %).
+        TConstruction stored(Dm->Materials().Lookup(), entry->Construction().ConstructionText());
+        QCOMPARE(RoundTo(Editor->UResult().U, 4),
+                 GetUValue(stored, Editor->Options().envag, Editor->Options().envtype, Editor->Options().norm));
         QVERIFY(Editor->Dirty()); // nothing runs while the drawing page shows
         auto* pages = Find<QTabWidget>("pcInfo");
         pages->setCurrentIndex(1);
