@@ -293,10 +293,8 @@ TLayerPos ImportSections(TMatSections& sections, const TMatSections& imported, i
         TMatSection& target = sections[static_cast<std::size_t>(into)];
         const TMatSection& source = imported.front();
         target.Layers.insert(target.Layers.end(), source.Layers.begin(), source.Layers.end());
-        if (into > 0) {
-            target.Proportion = source.Proportion;
-            target.Offset = source.Offset;
-        }
+        target.Proportion = source.Proportion;
+        target.Offset = source.Offset;
         first = {into, -1};
         next = 1;
     }

@@ -76,7 +76,7 @@ bool SetLayerOption(TMatSections& sections, TLayerPos pos, std::uint8_t bit, boo
 
 // Takes the sections of another construction: when the last section has no layer, the
 // first imported section's layers go into section `into`, which also takes its proportion
-// and offset unless it is section 0; every other imported section is appended (names
+// and offset; every other imported section is appended (names
 // are not imported). Answers the row of the first imported section, {-1,-1} when nothing came.
 TLayerPos ImportSections(TMatSections& sections, const TMatSections& imported, int into);
 

@@ -450,7 +450,7 @@ QWidget* TfmEditMaterials::BuildConstructionPage()
             FocusChanged();
     });
     Tree->header()->setStretchLastSection(false);
-    const int widths[scCount] = {95, 80, 270, 80, 60, 65, 65, 75};
+    const int widths[scCount] = {120, 80, 270, 90, 65, 65, 75, 60};
     for (int c = 0; c < scCount; ++c)
         Tree->setColumnWidth(c, widths[c]);
     layout->addWidget(Tree, 1);
@@ -1234,8 +1234,8 @@ void TfmEditMaterials::AfterTranslate(int language)
     if (language >= 0) {
         Model->SetHeaders({QString(), DictText("fld_Thickness", "Épaisseur") + QStringLiteral(" [cm]"),
                            DictText("fld_matName", "Section / matériau"), DictText("fld_Conductivity", "Conductivité"),
-                           DictText("fld_Emissivity", "Emissivité"), DictText("fld_Mu_Min", "Mu min"),
-                           DictText("fld_Mu_Max", "Mu max"), DictText("fld_Resitance", "Résistance")});
+                           DictText("fld_Mu_Min", "Mu min"), DictText("fld_Mu_Max", "Mu max"),
+                           DictText("fld_Resitance", "Résistance"), DictText("fld_Emissivity", "Emissivité")});
         ShowOptionsLabel();
     }
     // The undo commands carry the name of the change they undo.

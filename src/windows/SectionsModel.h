@@ -14,7 +14,8 @@
 namespace kivo {
 
 // Columns of the tree.
-enum TSectionColumn : int { scNode, scThickness, scMaterial, scLambda, scEmissivity, scMuMin, scMuMax, scR, scCount };
+// The emissivity column is last: it stays hidden.
+enum TSectionColumn : int { scNode, scThickness, scMaterial, scLambda, scMuMin, scMuMax, scR, scEmissivity, scCount };
 
 // The role under which a layer row gives its material (a TMaterial pointer as quintptr).
 inline constexpr int kMaterialRole = Qt::UserRole + 1;

@@ -163,6 +163,11 @@ TEST_F(ConstructionEdit, ImportFillsAnEmptyLastSectionThenAppends)
     const TMatSections imported = Parse("002[:0.0125@GYP;0.16@INS;][RP=0.15;off=0.01;name=Studs:0.16@WOO;]");
     TMatSections empty;
     NormaliseSections(empty);
+    // The empty section takes the first imported one whole (its weight too).
+    EXPECT_EQ(ImportSections(empty, Parse("001[0.85;0:0.0125@GYP;][0.15;0:0.16@WOO;]"), 0), (TLayerPos{0, -1}));
+    EXPECT_EQ(SectionsToText(empty), "001[0.85;0:0.0125@GYP;][0.15;0:0.16@WOO;]");
+    empty.clear();
+    NormaliseSections(empty);
     EXPECT_EQ(ImportSections(empty, imported, 0), (TLayerPos{0, -1}));
     EXPECT_EQ(SectionsToText(empty), "001[1;0:0.0125@GYP;0.16@INS;][0.15;0.01:0.16@WOO;]");
     TMatSections full = Parse("001[1;0:0.2@CON;]");
