@@ -576,13 +576,16 @@ QWidget* TfmEditMaterials::BuildResultsPage()
     CondInfo = new QLabel(page);
     CondInfo->setObjectName(QStringLiteral("laCondInfo"));
     CondInfo->setWordWrap(true);
+    CondInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(CondInfo);
     auto* legendMa = new QLabel(QStringLiteral("Ma: teneur en eau accumulée par unité de surface dans une interface"), page);
     legendMa->setObjectName(QStringLiteral("la__CondLegendMa"));
     auto* legendGc = new QLabel(QStringLiteral("Gc: taux de production d’humidité intérieure"), page);
     legendGc->setObjectName(QStringLiteral("la__CondLegendGc"));
-    layout->addWidget(legendMa);
-    layout->addWidget(legendGc);
+    for (QLabel* legend : {legendMa, legendGc}) {
+        legend->setWordWrap(true);
+        layout->addWidget(legend);
+    }
     connect(CondGrid, &QTableWidget::currentCellChanged, this, [this](int row) {
         if (CondBusy || row < 0 || row >= static_cast<int>(GridMonths.size()))
             return;
@@ -622,16 +625,21 @@ QWidget* TfmEditMaterials::BuildChartPage()
     MonthConditions = new QLabel(page);
     MonthConditions->setObjectName(QStringLiteral("laMonthConditions"));
     navigation->addWidget(MonthConditions, 1);
+    // The conditions text may be cut rather than widen the window.
+    MonthConditions->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addLayout(navigation);
+    auto* settings = new QHBoxLayout;
     AbscissaBox = new QComboBox(page);
     AbscissaBox->setObjectName(QStringLiteral("cb__Abscissa"));
     AbscissaBox->addItems({QStringLiteral("Epaisseur"), QStringLiteral("Ep. d'air eq."), QStringLiteral("Résistance Th.")});
     AbscissaBox->setCurrentIndex(1);
-    navigation->addWidget(AbscissaBox);
+    settings->addWidget(AbscissaBox);
     MinWidthBox = new QCheckBox(QStringLiteral("Epaisseur min."), page);
     MinWidthBox->setObjectName(QStringLiteral("ch__MinWidth"));
     MinWidthBox->setChecked(true);
-    navigation->addWidget(MinWidthBox);
-    layout->addLayout(navigation);
+    settings->addWidget(MinWidthBox);
+    settings->addStretch(1);
+    layout->addLayout(settings);
     Diagram = new TCondensationPaintBox(page);
     Diagram->setObjectName(QStringLiteral("pbDrawCond"));
     layout->addWidget(Diagram, 1);
