@@ -6,6 +6,7 @@
 
 #include <QDataStream>
 #include <QFont>
+#include <QIcon>
 #include <QIODevice>
 #include <QMimeData>
 #include <QPainter>
@@ -185,6 +186,11 @@ QVariant TSectionsModel::data(const QModelIndex& index, int role) const
         QFont italic;
         italic.setItalic(true);
         return italic;
+    }
+    if (role == Qt::DecorationRole && column == scThickness && (layer.AirOption != 0 || layer.Options != 0)) {
+        // The marker of a layer with options (ventilation class or option flags).
+        static const QIcon marker(QStringLiteral(":/kivo/icons/options.svg"));
+        return marker;
     }
     if (role == Qt::ToolTipRole && column == scThickness && (layer.AirOption != 0 || layer.Options != 0)) {
         QStringList codes;
