@@ -217,7 +217,7 @@ void TfmEditMaterials::BuildActions()
     acImport = MakeAction("ac__ImportConstruction", "Importer une construction...", QKeySequence(Qt::CTRL | Qt::Key_I));
     acSaveAsNew = MakeAction("ac__SaveAsNewConstruction", "Sauver dans une nouvelle construction...",
                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
-    acOptions = MakeAction("ac__EditorCalcOptions", "options de calculs", QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    acOptions = MakeAction("ac__EditorOptions", "options de calculs", QKeySequence(Qt::CTRL | Qt::Key_Comma));
 
     connect(acUndo, &QAction::triggered, Undo, &QUndoStack::undo);
     connect(acRedo, &QAction::triggered, Undo, &QUndoStack::redo);
