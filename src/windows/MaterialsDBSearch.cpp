@@ -3,10 +3,13 @@
 #include "app/HelpPages.h"
 #include "app/Varomel.h"
 #include "helpers/Files.h"
+#include "materials/ConstructionText.h"
+#include "materials/MaterialEntries.h"
 #include "materials/MaterialList.h"
 #include "windows/About.h"
 #include "windows/BigMessage.h"
 #include "windows/ConstructionListModel.h"
+#include "windows/EditMaterials.h"
 #include "windows/EntryInfoPages.h"
 #include "windows/KivoOptions.h"
 #include "windows/Meteos.h"
@@ -129,10 +132,12 @@ void TfmMaterialsDBSearch::BuildActions()
     TestAction = MakeAction("meTest", QStringLiteral("TEST (only dev version)"));
 
     // Windows that come with later work: present, not yet usable.
-    for (QAction* later : {acAdd, acEdit, acExport, acEditMaterials, acCheckUpdates, acUpdateImages, acPrint, acProxy,
+    for (QAction* later : {acExport, acEditMaterials, acCheckUpdates, acUpdateImages, acPrint, acProxy,
                            acUpgrade, TestAction})
         later->setEnabled(false);
 
+    connect(acAdd, &QAction::triggered, this, &TfmMaterialsDBSearch::AddConstruction);
+    connect(acEdit, &QAction::triggered, this, &TfmMaterialsDBSearch::ModifyConstruction);
     connect(acDelete, &QAction::triggered, this, &TfmMaterialsDBSearch::DeleteConstruction);
     connect(acCalcOptions, &QAction::triggered, this, &TfmMaterialsDBSearch::EditOptions);
     connect(acLangEdit, &QAction::triggered, this, &TfmMaterialsDBSearch::EditTranslations);
@@ -611,6 +616,9 @@ void TfmMaterialsDBSearch::UpdateCommands(const TMatDBRec* row)
         canDelete = cls == lcUser || cls == lcProject;
     }
     acDelete->setEnabled(canDelete);
+    // Only constructions of the user's own libraries can be stored back.
+    acEdit->setEnabled(canDelete && PickMode != kPickConstruction);
+    acAdd->setEnabled(dmVaromel != nullptr && PickMode != kPickConstruction);
 }
 
 void TfmMaterialsDBSearch::ShowOptionsSummary()
@@ -680,6 +688,80 @@ void TfmMaterialsDBSearch::DeleteConstruction()
         ShowError(this, Q(e.what()));
     }
     SelectVisibleRow(std::min(at, Model->rowCount() - 1));
+}
+
+// ---- construction editor ------------------------------------------------------------
+
+void TfmMaterialsDBSearch::AddConstruction()
+{
+    if (dmVaromel == nullptr || PickMode == kPickConstruction)
+        return;
+    TMaterialEditInfo info; // no name, no section, every element kind
+    const TBasicMaterialDB* added = nullptr;
+    if (EditConstruction(this, QStringLiteral("Edit construction"), Options, info)) {
+        Dm().SetDefaultCalcOptions(Options);
+        if (!info.Sections.empty() && !info.Sections.front().Layers.empty()) {
+            auto entry = std::make_unique<TConstructionMaterialDB>();
+            entry->InitNew(info.Name, "");
+            entry->Information().SetElementFlags(info.UsageFlags);
+            entry->Construction().SetText(TOMatdb_construction::pConsref, "Custom");
+            entry->Construction().SetConstructionText(SectionsToText(info.Sections));
+            entry->SetReadOnly(false);
+            added = entry.get();
+            try {
+                Dm().Materials().AddToLibrary(std::move(entry), lcUser);
+                Dm().Materials().SaveModified();
+            } catch (const std::exception& e) {
+                ShowError(this, Q(e.what()));
+            }
+            ClearSections(info.Sections);
+        }
+    }
+    ShowOptionsSummary();
+    FillList(true);
+    if (added != nullptr) {
+        const int row = Model->VisibleIndexOf(added);
+        if (row >= 0)
+            SelectVisibleRow(row);
+    }
+}
+
+void TfmMaterialsDBSearch::ModifyConstruction()
+{
+    const TMatDBRec* row = SelectedRow();
+    if (row == nullptr || !row->IsConstruction() || !acEdit->isEnabled() || dmVaromel == nullptr)
+        return;
+    auto* entry = Dm().Materials().FindEntry(row->Entry->Id(), false);
+    if (entry == nullptr || entry->KindCode() != mkConstruction)
+        return;
+    auto* construction = static_cast<TConstructionMaterialDB*>(entry);
+    TMaterialEditInfo info;
+    info.Name = entry->GetDisplayName({}, Dm().Translater().CurrentLanguageCode());
+    TextToSections(Dm().Materials().Lookup(), construction->Construction().ConstructionText(), info.Sections);
+    info.UsageFlags = static_cast<std::uint8_t>(entry->Information().ElementFlags());
+    if (EditConstruction(this, QStringLiteral("Edit construction"), Options, info)) {
+        Dm().SetDefaultCalcOptions(Options);
+        if (!info.Sections.empty() && !info.Sections.front().Layers.empty()) {
+            entry->Information().SetName({}, {}, info.Name);
+            construction->Construction().SetConstructionText(SectionsToText(info.Sections));
+            ClearSections(info.Sections);
+            entry->Information().SetElementFlags(info.UsageFlags);
+            int fileIndex = -1;
+            Dm().Materials().FindEntry(entry->Id(), false, &fileIndex);
+            if (TMaterialsDB* db = Dm().Materials().Library(fileIndex))
+                db->SetModified(true);
+            try {
+                Dm().Materials().SaveModified();
+            } catch (const std::exception& e) {
+                ShowError(this, Q(e.what()));
+            }
+        }
+    }
+    ShowOptionsSummary();
+    FillList(true);
+    const int again = Model->VisibleIndexOf(entry);
+    if (again >= 0)
+        SelectVisibleRow(again);
 }
 
 void TfmMaterialsDBSearch::HeaderClicked(int column)

@@ -92,6 +92,8 @@ private:
     void SaveState();
     void FocusChanged();
     void UpdateCommands(const TMatDBRec* row);
+    void AddConstruction();
+    void ModifyConstruction();
     void DeleteConstruction();
     void EditOptions();
     void EditTranslations();

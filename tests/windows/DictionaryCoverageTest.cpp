@@ -1,7 +1,13 @@
 // Every text the windows ask the dictionary for exists in the four languages: the
 // windows are opened and walked in each language, and no key may be missing a text.
 #include "windows/About.h"
+#include "windows/EditMaterials.h"
 #include "windows/KivoOptions.h"
+#include "windows/MaterialReplace.h"
+#include "windows/MaterialSearch.h"
+#include "materials/ConstructionText.h"
+#include "materials/MaterialEntries.h"
+#include "materials/MaterialList.h"
 #include "windows/MaterialsDBSearch.h"
 #include "windows/MeteoEdit.h"
 #include "windows/MeteoNew.h"
@@ -17,6 +23,11 @@
 #include <QFile>
 #include <QApplication>
 #include <QPushButton>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QUndoStack>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -81,6 +92,33 @@ private slots:
                 TfmMeteoNew wizard(&climates);
                 wizard.show();
                 climates.close();
+                // The construction editor on a shipped wall with an air layer, every page and menu.
+                {
+                    TMaterialEditInfo info;
+                    const auto* wall = static_cast<const TConstructionMaterialDB*>(
+                        dm->Materials().FindEntry("6549FF0D-9BC6-3729-AECA-9DFAA718F661", false));
+                    QVERIFY(wall != nullptr);
+                    QVERIFY(TextToSections(dm->Materials().Lookup(), wall->Construction().ConstructionText(),
+                                           info.Sections));
+                    TfmEditMaterials editor(&window);
+                    editor.Install(window.CalcOptions(), info);
+                    editor.show();
+                    auto* pages = editor.findChild<QTabWidget*>(QStringLiteral("pcInfo"));
+                    for (int p = 0; p < pages->count(); ++p)
+                        pages->setCurrentIndex(p);
+                    for (std::size_t s = 0; s < editor.Sections().size(); ++s)
+                        for (std::size_t l = 0; l < editor.Sections()[s].Layers.size(); ++l) {
+                            editor.SetFocused({static_cast<int>(s), static_cast<int>(l)});
+                            auto* menu = editor.findChild<QToolButton*>(QStringLiteral("bb__LayerProperties"))->menu();
+                            QMetaObject::invokeMethod(menu, "aboutToShow");
+                        }
+                    editor.findChild<QAction*>(QStringLiteral("ac__LayerToOutside"))->trigger();
+                    editor.findChild<QLineEdit*>(QStringLiteral("edName"))->setText(QStringLiteral("x"));
+                    editor.UndoStack()->undo();
+                    editor.reject(); // answered OK: neither yes nor no, the window stays
+                    TfmMaterialSearch chooser(dm->Materials(), true, &editor);
+                    TfmMaterialReplace replace(editor.Sections()[0].Layers[0].Material, &editor);
+                }
             }
         }
         QStringList missing;

@@ -1,0 +1,314 @@
+#include "materials/ConstructionEdit.h"
+
+#include <utility>
+
+namespace kivo {
+namespace {
+
+bool IsAir(const TLayer& layer) { return layer.Material != nullptr && layer.Material->IsAirLayer(); }
+
+TLayer NewLayer(const TMaterial* material, double thickness)
+{
+    TLayer layer;
+    layer.Material = material;
+    layer.Thickness = thickness;
+    return layer;
+}
+
+// Options that do not fit the layer's material go.
+void ResetOptions(TLayer& layer)
+{
+    if (IsAir(layer))
+        layer.Options = 0;
+    else
+        layer.AirOption = 0;
+}
+
+int LayerCount(const TMatSections& sections, int s) { return static_cast<int>(sections[static_cast<std::size_t>(s)].Layers.size()); }
+
+TLayers& LayersOf(TMatSections& sections, int s) { return sections[static_cast<std::size_t>(s)].Layers; }
+
+} // namespace
+
+bool ValidPos(const TMatSections& sections, TLayerPos pos)
+{
+    if (pos.Section < 0 || pos.Section >= static_cast<int>(sections.size()))
+        return false;
+    return pos.Layer < 0 ? pos.Layer == -1 : pos.Layer < LayerCount(sections, pos.Section);
+}
+
+double SectionThickness(const TMatSection& section)
+{
+    double total = 0;
+    double pendingAir = 0;
+    bool solidBefore = false;
+    for (const TLayer& layer : section.Layers) {
+        if (layer.Material == nullptr)
+            continue;
+        const double d = EffectiveThickness(layer);
+        if (IsAir(layer)) {
+            if (solidBefore)
+                pendingAir += d;
+            continue;
+        }
+        total += d + pendingAir;
+        pendingAir = 0;
+        solidBefore = true;
+    }
+    return total;
+}
+
+void NormaliseSections(TMatSections& sections)
+{
+    // Section 0 keeps a stored weight other than 1 (a wall stored as 85 % + 15 % must give
+    // the same U in the editor as everywhere else); the editor only refuses to change it.
+    if (sections.empty())
+        sections.emplace_back();
+}
+
+TLayerPos AppendLayer(TMatSections& sections, int section, const TMaterial* material, double thickness)
+{
+    if (material == nullptr)
+        return {};
+    if (sections.empty()) {
+        NormaliseSections(sections);
+        section = 0;
+    }
+    if (section < 0 || section >= static_cast<int>(sections.size()))
+        return {};
+    LayersOf(sections, section).push_back(NewLayer(material, thickness));
+    return {section, LayerCount(sections, section) - 1};
+}
+
+TLayerPos InsertLayer(TMatSections& sections, TLayerPos before, const TMaterial* material, double thickness)
+{
+    if (material == nullptr || !ValidPos(sections, before) || before.Layer < 0)
+        return {};
+    TLayers& layers = LayersOf(sections, before.Section);
+    layers.insert(layers.begin() + before.Layer, NewLayer(material, thickness));
+    return before;
+}
+
+bool ChangeLayer(TMatSections& sections, TLayerPos pos, const TMaterial* material, double thickness)
+{
+    if (material == nullptr || !ValidPos(sections, pos) || pos.Layer < 0)
+        return false;
+    TLayer& layer = LayersOf(sections, pos.Section)[static_cast<std::size_t>(pos.Layer)];
+    layer.Material = material;
+    layer.Thickness = thickness;
+    ResetOptions(layer);
+    return true;
+}
+
+bool SetLayerThickness(TMatSections& sections, TLayerPos pos, double thickness)
+{
+    if (!ValidPos(sections, pos) || pos.Layer < 0 || !(thickness > 0))
+        return false;
+    TLayer& layer = LayersOf(sections, pos.Section)[static_cast<std::size_t>(pos.Layer)];
+    if (layer.Material != nullptr && layer.Material->Thickness > 0)
+        return false;
+    layer.Thickness = thickness;
+    return true;
+}
+
+TLayerPos DeleteLayer(TMatSections& sections, TLayerPos pos)
+{
+    if (!ValidPos(sections, pos) || pos.Layer < 0)
+        return pos;
+    TLayers& layers = LayersOf(sections, pos.Section);
+    layers.erase(layers.begin() + pos.Layer);
+    const int count = static_cast<int>(layers.size());
+    if (count == 0)
+        return {pos.Section, -1};
+    return {pos.Section, pos.Layer < count ? pos.Layer : count - 1};
+}
+
+TLayerPos MoveLayer(TMatSections& sections, TLayerPos pos, int direction)
+{
+    if (!ValidPos(sections, pos) || pos.Layer < 0 || direction == 0)
+        return pos;
+    TLayers& layers = LayersOf(sections, pos.Section);
+    const int count = static_cast<int>(layers.size());
+    TLayer moved = layers[static_cast<std::size_t>(pos.Layer)];
+    layers.erase(layers.begin() + pos.Layer);
+    int to = pos.Layer + (direction < 0 ? -1 : 1);
+    if (to < 0)
+        to = count - 1; // the first layer inwards becomes the last
+    else if (to >= count)
+        to = 0; // the last layer outwards becomes the first
+    layers.insert(layers.begin() + to, std::move(moved));
+    return {pos.Section, to};
+}
+
+TLayerPos DropLayer(TMatSections& sections, TLayerPos dragged, TLayerPos onto, bool move)
+{
+    if (!ValidPos(sections, dragged) || dragged.Layer < 0 || !ValidPos(sections, onto))
+        return {};
+    if (move && dragged == onto)
+        return {};
+    const TLayer copy = LayersOf(sections, dragged.Section)[static_cast<std::size_t>(dragged.Layer)];
+    TLayers& target = LayersOf(sections, onto.Section);
+    const int at = onto.Layer < 0 ? 0 : onto.Layer + 1;
+    target.insert(target.begin() + at, copy);
+    TLayerPos result{onto.Section, at};
+    if (move) {
+        // The original sits one place further down when the copy went in before it.
+        TLayerPos original = dragged;
+        if (original.Section == onto.Section && at <= original.Layer)
+            ++original.Layer;
+        TLayers& source = LayersOf(sections, original.Section);
+        source.erase(source.begin() + original.Layer);
+        if (original.Section == result.Section && original.Layer < result.Layer)
+            --result.Layer;
+    }
+    return result;
+}
+
+TLayerPos AddSection(TMatSections& sections, const TMaterial* material, double thickness)
+{
+    if (material == nullptr)
+        return {};
+    TMatSection section;
+    section.Layers.push_back(NewLayer(material, thickness));
+    sections.push_back(std::move(section));
+    NormaliseSections(sections);
+    return {static_cast<int>(sections.size()) - 1, 0};
+}
+
+int DuplicateSection(TMatSections& sections, int section)
+{
+    if (!ValidPos(sections, {section, -1}))
+        return -1;
+    TMatSection copy;
+    copy.Layers = sections[static_cast<std::size_t>(section)].Layers;
+    copy.Proportion = sections[static_cast<std::size_t>(section)].Proportion;
+    copy.Offset = sections[static_cast<std::size_t>(section)].Offset;
+    sections.push_back(std::move(copy));
+    return static_cast<int>(sections.size()) - 1;
+}
+
+bool DeleteSection(TMatSections& sections, int section)
+{
+    if (section <= 0 || section >= static_cast<int>(sections.size()))
+        return false;
+    sections.erase(sections.begin() + section);
+    return true;
+}
+
+bool SetSectionProportion(TMatSections& sections, int section, double proportion)
+{
+    if (section <= 0 || section >= static_cast<int>(sections.size()))
+        return false;
+    sections[static_cast<std::size_t>(section)].Proportion = proportion;
+    return true;
+}
+
+bool SetSectionOffset(TMatSections& sections, int section, double offset)
+{
+    if (section <= 0 || section >= static_cast<int>(sections.size()))
+        return false;
+    sections[static_cast<std::size_t>(section)].Offset = offset;
+    return true;
+}
+
+int ReplaceMaterial(TMatSections& sections, int section, const TMaterial* from, const TMaterial* to)
+{
+    if (from == nullptr || to == nullptr || from == to)
+        return 0;
+    int changed = 0;
+    for (int s = 0; s < static_cast<int>(sections.size()); ++s) {
+        if (section >= 0 && s != section)
+            continue;
+        for (TLayer& layer : LayersOf(sections, s)) {
+            if (layer.Material != from)
+                continue;
+            layer.Material = to;
+            if (to->Thickness > 0)
+                layer.Thickness = to->Thickness;
+            ResetOptions(layer);
+            ++changed;
+        }
+    }
+    return changed;
+}
+
+std::uint8_t UsedVentClass(const TMatSections& sections, TLayerPos except)
+{
+    for (int s = 0; s < static_cast<int>(sections.size()); ++s)
+        for (int l = 0; l < LayerCount(sections, s); ++l) {
+            if (TLayerPos{s, l} == except)
+                continue;
+            const std::uint8_t o = sections[static_cast<std::size_t>(s)].Layers[static_cast<std::size_t>(l)].AirOption;
+            if (o >= 1 && o <= 3)
+                return o;
+        }
+    return 0;
+}
+
+bool SetAirOption(TMatSections& sections, TLayerPos pos, std::uint8_t option)
+{
+    if (!ValidPos(sections, pos) || pos.Layer < 0 || option > kAirOptionWellVentilated)
+        return false;
+    TLayer& layer = LayersOf(sections, pos.Section)[static_cast<std::size_t>(pos.Layer)];
+    if (!IsAir(layer))
+        return false;
+    if (option >= 1 && option <= 3) {
+        const std::uint8_t used = UsedVentClass(sections, pos);
+        if (used != 0 && used != option)
+            return false;
+    }
+    layer.AirOption = option;
+    return true;
+}
+
+bool SetLayerOption(TMatSections& sections, TLayerPos pos, std::uint8_t bit, bool on)
+{
+    if (!ValidPos(sections, pos) || pos.Layer < 0)
+        return false;
+    TLayer& layer = LayersOf(sections, pos.Section)[static_cast<std::size_t>(pos.Layer)];
+    if (bit != loNR && IsAir(layer))
+        return false;
+    if (bit != loIH && bit != loNR && bit != loSP && bit != loSN)
+        return false;
+    if (on) {
+        layer.Options |= bit;
+        if (bit == loSP)
+            layer.Options &= static_cast<std::uint8_t>(~loSN);
+        else if (bit == loSN)
+            layer.Options &= static_cast<std::uint8_t>(~loSP);
+    } else {
+        layer.Options &= static_cast<std::uint8_t>(~bit);
+    }
+    return true;
+}
+
+TLayerPos ImportSections(TMatSections& sections, const TMatSections& imported, int into)
+{
+    if (imported.empty())
+        return {};
+    NormaliseSections(sections);
+    std::size_t next = 0;
+    TLayerPos first;
+    if (sections.back().Layers.empty() && into >= 0 && into < static_cast<int>(sections.size())) {
+        TMatSection& target = sections[static_cast<std::size_t>(into)];
+        const TMatSection& source = imported.front();
+        target.Layers.insert(target.Layers.end(), source.Layers.begin(), source.Layers.end());
+        target.Proportion = source.Proportion;
+        target.Offset = source.Offset;
+        first = {into, -1};
+        next = 1;
+    }
+    for (; next < imported.size(); ++next) {
+        TMatSection section;
+        section.Layers = imported[next].Layers;
+        section.Proportion = imported[next].Proportion;
+        section.Offset = imported[next].Offset;
+        sections.push_back(std::move(section));
+        if (first.Section < 0)
+            first = {static_cast<int>(sections.size()) - 1, -1};
+    }
+    NormaliseSections(sections);
+    return first;
+}
+
+} // namespace kivo

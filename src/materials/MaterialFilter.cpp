@@ -1,0 +1,104 @@
+#include "materials/MaterialFilter.h"
+
+#include "helpers/Numbers.h"
+#include "helpers/Text.h"
+#include "materials/MaterialEntries.h"
+#include "materials/MaterialList.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kivo {
+namespace {
+
+// x with two decimals and "," between groups of three digits; with `width`, the integer
+// part zero-padded to that many digits so that texts sort as numbers.
+std::string Grouped(double x, int width = 0)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%0*.*f", width > 0 ? width + 3 : 0, 2, RoundDecimals(2, x));
+    std::string s = buf;
+    const std::size_t dot = s.find('.');
+    const std::size_t end = dot == std::string::npos ? s.size() : dot;
+    const std::size_t start = !s.empty() && s[0] == '-' ? 1 : 0;
+    for (std::size_t k = end; k > start + 3; k -= 3)
+        s.insert(k - 3, ",");
+    return s;
+}
+
+TMaterialRow RowOf(const TMaterial& m, int language)
+{
+    TMaterialRow r;
+    r.Material = &m;
+    r.Name = m.Name(language);
+    r.Lower = LowerCase(r.Name);
+    r.SortKey = r.Lower;
+    if (m.Thickness > 0) {
+        r.Name += " (" + Grouped(m.Thickness * 1000) + " mm)";
+        r.SortKey += " (" + Grouped(m.Thickness * 1000, 6) + " mm)";
+    }
+    r.Lower = LowerCase(r.Name);
+    if (m.Entry != nullptr)
+        r.Reference = m.Entry->Source();
+    return r;
+}
+
+void SortRows(std::vector<TMaterialRow>& rows)
+{
+    std::stable_sort(rows.begin(), rows.end(), [](const TMaterialRow& a, const TMaterialRow& b) { return a.SortKey < b.SortKey; });
+}
+
+} // namespace
+
+std::string MaterialDisplayName(const TMaterial& material, int language) { return RowOf(material, language).Name; }
+
+std::vector<TMaterialRow> MaterialRows(const TMaterialList& list, int language)
+{
+    std::vector<TMaterialRow> rows;
+    rows.reserve(static_cast<std::size_t>(list.MaterialCount()));
+    for (int i = 0; i < list.MaterialCount(); ++i)
+        rows.push_back(RowOf(list.Material(i), language));
+    SortRows(rows);
+    return rows;
+}
+
+std::vector<TMaterialRow> MaterialRows(const std::vector<const TMaterial*>& materials, int language)
+{
+    std::vector<TMaterialRow> rows;
+    rows.reserve(materials.size());
+    for (const TMaterial* m : materials)
+        if (m != nullptr)
+            rows.push_back(RowOf(*m, language));
+    SortRows(rows);
+    return rows;
+}
+
+bool PassesFilter(const TMaterialRow& row, const TMaterialFilter& filter)
+{
+    const TMaterial& m = *row.Material;
+    if (filter.Group >= 0 && m.Group != filter.Group)
+        return false;
+    if (!filter.Country.empty() && !m.Country.empty() && !SameText(m.Country, filter.Country))
+        return false;
+    if (!filter.Reference.empty() && !SameText(row.Reference, filter.Reference))
+        return false;
+    if (filter.MuAbove > 0 && !(m.MuMin > filter.MuAbove))
+        return false;
+    if (filter.LambdaBelow > 0 && filter.LambdaBelow < 10000 && !(m.Lambda < filter.LambdaBelow))
+        return false;
+    return filter.Name.empty() || row.Lower.find(filter.Name) != std::string::npos;
+}
+
+std::vector<int> FilterMaterialRows(const std::vector<TMaterialRow>& rows, const TMaterialFilter& filter)
+{
+    TMaterialFilter f = filter;
+    f.Name = LowerCase(Trim(filter.Name));
+    std::vector<int> passing;
+    passing.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (PassesFilter(rows[i], f))
+            passing.push_back(static_cast<int>(i));
+    return passing;
+}
+
+} // namespace kivo

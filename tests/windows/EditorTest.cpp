@@ -1,0 +1,485 @@
+// The construction editor on the shipped library: composing a wall from the material
+// chooser, editing in place, sections, dragging, the drawing's hit test, undo and redo,
+// the condensation pages, the replacement dialog, saving, and the main window's Add and
+// Modify. Every U-value is checked against the core calculation of the same text.
+#include "app/Varomel.h"
+#include "calculation/GlaserTexts.h"
+#include "materials/ConstructionText.h"
+#include "materials/MaterialEntries.h"
+#include "materials/MaterialList.h"
+#include "render/Paint.h"
+#include "windows/ConstructionListModel.h"
+#include "windows/EditMaterials.h"
+#include "windows/MaterialReplace.h"
+#include "windows/MaterialSearch.h"
+#include "windows/MaterialsDBSearch.h"
+#include "windows/NumericEdit.h"
+#include "windows/SectionsModel.h"
+#include "windows/Seams.h"
+#include "windows/UiText.h"
+#include "windows/WindowsTestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QTreeView>
+#include <QUndoStack>
+
+#include <functional>
+
+namespace kivo {
+namespace {
+
+// Ids of shipped materials (the generic catalogue).
+constexpr const char* kGypsum = "367DE02F-CC37-3B46-8381-F7A737614BC3";    // Enduit plâtre, 0.4
+constexpr const char* kConcrete = "55D7EE28-95A0-3A98-A3D0-B81E2A2CABBE";  // Béton 2200
+constexpr const char* kRockWool = "5E5B9DB0-D557-3A26-A145-C2D805C60613";  // Laine de roche λ 0,036
+constexpr const char* kGlassWool = "C19F9FE9-5616-3425-A026-B38B2C0CFC05"; // Laine de verre λ 0,035
+constexpr const char* kRender = "BFFDEEAA-D4E8-38FD-9BF7-297722CF9D7B";    // Enduit de chaux
+constexpr const char* kBoard = "D8A39E2A-17F4-31EE-8C08-B8C22BC2C829";     // plasterboard 12.5 mm, fixed
+// A shipped wall: timber frame (85 %) and studs (15 %), ventilated facade.
+constexpr const char* kShippedWall = "6549FF0D-9BC6-3729-AECA-9DFAA718F661";
+
+// Runs `answer` on the next modal window that opens, once.
+void AnswerModal(std::function<void(QWidget*)> answer)
+{
+    QTimer::singleShot(0, [answer = std::move(answer)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        QVERIFY(modal != nullptr);
+        answer(modal);
+    });
+}
+
+// Answers the material chooser: the material found by name, the thickness in cm.
+void AnswerChooser(const QString& name, double cm)
+{
+    AnswerModal([name, cm](QWidget* w) {
+        auto* chooser = qobject_cast<TfmMaterialSearch*>(w);
+        QVERIFY(chooser != nullptr);
+        chooser->findChild<QLineEdit*>(QStringLiteral("edFindName"))->setText(name);
+        QVERIFY(chooser->RowsModel()->rowCount() >= 1);
+        chooser->findChild<TNumericEdit*>(QStringLiteral("enThickness"))->SetValue(cm / 100);
+        chooser->findChild<QPushButton*>(QStringLiteral("bb__Ok"))->click();
+    });
+}
+
+} // namespace
+
+class EditorTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TKivoSandbox> Sandbox;
+    std::unique_ptr<TdmVaromel> Dm;
+    std::unique_ptr<TfmEditMaterials> Editor;
+    QStringList Messages;
+    QMessageBox::StandardButton Answer = QMessageBox::Yes;
+
+    const TMaterial* M(const char* id) const { return Dm->Materials().FindMaterial(id); }
+    template <class T>
+    T* Find(const char* name) const
+    {
+        T* found = Editor->findChild<T*>(QString::fromLatin1(name));
+        if (found == nullptr)
+            qWarning() << "no" << name;
+        return found;
+    }
+    void Trigger(const char* action) { Find<QAction>(action)->trigger(); }
+    // Opens the editor on a construction text.
+    void Open(const std::string& text, const std::string& name = "Mur")
+    {
+        TMaterialEditInfo info;
+        info.Name = name;
+        if (!text.empty())
+            QVERIFY(TextToSections(Dm->Materials().Lookup(), text, info.Sections));
+        Editor = std::make_unique<TfmEditMaterials>();
+        Editor->Install(Dm->CalcOptions(), info);
+        Editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Editor.get()));
+    }
+    // The core's U-value of the editor's construction text under the same options.
+    double CoreU() const
+    {
+        TConstruction c(Dm->Materials().Lookup(), Editor->ConstructionText());
+        TLambdaConstruction r;
+        const TCalcOptions& o = Editor->Options();
+        CalcUValue(c, o.envag, o.envtype, o.norm, r);
+        return r.U;
+    }
+    void CheckU() const
+    {
+        QVERIFY(CoreU() > 0);
+        QCOMPARE(Editor->UResult().U, CoreU());
+        QCOMPARE(Find<TNumericEdit>("enUValue")->text(), FormatNumber(CoreU(), 3));
+    }
+    std::string WallText() const
+    {
+        return std::string("001[1;0:0.015@") + kGypsum + ";0.2@" + kConcrete + ";0.16@" + kRockWool + ";0.02@" +
+               kRender + ";]";
+    }
+
+private slots:
+    void init()
+    {
+        Sandbox = std::make_unique<test::TKivoSandbox>();
+        Messages.clear();
+        Answer = QMessageBox::Yes;
+        SetMessageAnswerer([this](const TMessageRequest& r) {
+            Messages << r.Text;
+            return Answer;
+        });
+        Dm = Sandbox->StartDataModule();
+        Dm->RunLoadingSequence({}, {});
+        QVERIFY(M(kGypsum) != nullptr && M(kBoard) != nullptr);
+    }
+    void cleanup()
+    {
+        Editor.reset();
+        Dm.reset();
+        Sandbox.reset();
+        SetMessageAnswerer({});
+    }
+
+    void composesAThreeLayerWallFromTheChooser()
+    {
+        Open("");
+        QCOMPARE(Editor->Sections().size(), std::size_t(1)); // one empty section to start with
+        QVERIFY(Find<QAction>("ac__AddLayer")->isEnabled());
+        QVERIFY(!Find<QAction>("ac__DeleteLayer")->isEnabled());
+        const QString names[] = {QStringLiteral("Enduit plâtre"), QStringLiteral("Béton 2200"),
+                                 QStringLiteral("Laine de roche λ 0,036")};
+        const double cm[] = {1.5, 20, 16};
+        for (int i = 0; i < 3; ++i) {
+            AnswerChooser(names[i], cm[i]);
+            Trigger("ac__AddLayer");
+            QCOMPARE(Editor->Focused(), (TLayerPos{0, i})); // the new layer has the focus
+        }
+        QCOMPARE(Editor->ConstructionText(), std::string("001[1;0:0.015@") + kGypsum + ";0.2@" + kConcrete +
+                                                 ";0.16@" + kRockWool + ";]");
+        CheckU();
+        QCOMPARE(Find<TNumericEdit>("enTotalThickness")->Value(), Editor->UResult().TotalThickness);
+        // A product of fixed thickness comes with its own thickness whatever was typed.
+        AnswerChooser(QStringLiteral("Plaque de plâtre cartonnée"), 5);
+        Trigger("ac__InsertLayer");
+        QCOMPARE(Editor->Sections()[0].Layers[2].Thickness, 0.0125);
+        // Cancel in the chooser changes nothing.
+        AnswerModal([](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("bb__Cancel"))->click(); });
+        Trigger("ac__AddLayer");
+        QCOMPARE(Editor->Sections()[0].Layers.size(), std::size_t(4));
+    }
+
+    void thicknessEditedInPlaceUndoAndRedo()
+    {
+        Open(WallText());
+        const std::string before = Editor->ConstructionText();
+        const double uBefore = Editor->UResult().U;
+        auto* tree = Find<QTreeView>("vtSections");
+        auto* model = qobject_cast<TSectionsModel*>(tree->model());
+        // The insulation's thickness typed into the tree: 16 cm becomes 24 cm.
+        const QModelIndex cell = model->IndexOf({0, 2}, scThickness);
+        tree->setCurrentIndex(cell);
+        tree->edit(cell);
+        auto* field = tree->findChild<TNumericEdit*>(QStringLiteral("enLayerThickness"));
+        QVERIFY(field != nullptr);
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("24"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(Editor->Sections()[0].Layers[2].Thickness, 0.24);
+        QVERIFY(Editor->UResult().U < uBefore);
+        CheckU();
+        // The drawing follows: the insulation's cell is wider than the concrete's now.
+        Editor->findChild<QWidget*>(QStringLiteral("pbDraw"))->repaint();
+        QVERIFY(Find<QAction>("ac__Undo")->text().contains(DictText("fld_Thickness", "Épaisseur")));
+        // A fixed-thickness product refuses the edit.
+        Open(std::string("001[1;0:0.0125@") + kBoard + ";0.2@" + kConcrete + ";]");
+        auto* fixedModel = qobject_cast<TSectionsModel*>(Find<QTreeView>("vtSections")->model());
+        QVERIFY(!(fixedModel->flags(fixedModel->IndexOf({0, 0}, scThickness)) & Qt::ItemIsEditable));
+        QVERIFY(fixedModel->flags(fixedModel->IndexOf({0, 1}, scThickness)) & Qt::ItemIsEditable);
+
+        // Undo and redo restore the exact texts, also across several kinds of change.
+        Open(WallText());
+        std::vector<std::string> texts{Editor->ConstructionText()};
+        Editor->SetFocused({0, 1});
+        Trigger("ac__LayerToOutside");
+        texts.push_back(Editor->ConstructionText());
+        Trigger("ac__DeleteLayer");
+        texts.push_back(Editor->ConstructionText());
+        Editor->SetFocused({0, -1});
+        Trigger("ac__DuplicateSection");
+        texts.push_back(Editor->ConstructionText());
+        Find<TNumericEdit>("enProportion")->setFocus();
+        Find<TNumericEdit>("enProportion")->selectAll();
+        QTest::keyClicks(Find<TNumericEdit>("enProportion"), QStringLiteral("15"));
+        texts.push_back(Editor->ConstructionText());
+        QCOMPARE(Editor->Sections()[1].Proportion, 0.15);
+        for (int i = static_cast<int>(texts.size()) - 2; i >= 0; --i) {
+            QTest::keyClick(Editor.get(), Qt::Key_Z, Qt::ControlModifier);
+            QCOMPARE(Editor->ConstructionText(), texts[static_cast<std::size_t>(i)]);
+        }
+        QVERIFY(!Editor->Modified());
+        QTest::keyClick(Editor.get(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(Editor->ConstructionText(), texts[1]);
+        QTest::keyClick(Editor.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(Editor->ConstructionText(), texts[2]);
+        CheckU();
+        Q_UNUSED(before);
+    }
+
+    void sectionsWithSharesAndDragging()
+    {
+        Open(WallText());
+        auto* tree = Find<QTreeView>("vtSections");
+        auto* model = qobject_cast<TSectionsModel*>(tree->model());
+        // Section 0 keeps its share; a second section takes 20 % and an offset.
+        Editor->SetFocused({0, -1});
+        QVERIFY(!Find<TNumericEdit>("enProportion")->isEnabled());
+        QVERIFY(!Find<QAction>("ac__DeleteSection")->isEnabled());
+        AnswerChooser(QStringLiteral("Laine de verre λ 0,035"), 16);
+        Trigger("ac__AddSection");
+        QCOMPARE(Editor->Focused(), (TLayerPos{1, 0}));
+        Editor->SetFocused({1, -1});
+        QVERIFY(Find<TNumericEdit>("enProportion")->isEnabled());
+        Find<TNumericEdit>("enProportion")->SetValue(0.2);
+        Find<TNumericEdit>("enProportion")->ValueChanged(0.2);
+        QCOMPARE(Editor->Sections()[1].Proportion, 0.2);
+        CheckU();
+        QCOMPARE(Editor->UResult().Sections.size(), std::size_t(2));
+
+        // Dragging the render of section 0 onto section 1's row moves it to the front there.
+        std::unique_ptr<QMimeData> data(model->mimeData({model->IndexOf({0, 3})}));
+        QVERIFY(model->canDropMimeData(data.get(), Qt::MoveAction, -1, 0, model->IndexOf({1, -1})));
+        QVERIFY(!model->canDropMimeData(data.get(), Qt::MoveAction, 0, 0, model->IndexOf({1, -1}))); // between rows
+        QVERIFY(model->dropMimeData(data.get(), Qt::MoveAction, -1, 0, model->IndexOf({1, -1})));
+        QTRY_COMPARE(Editor->Sections()[1].Layers.size(), std::size_t(2));
+        QCOMPARE(Editor->Sections()[0].Layers.size(), std::size_t(3));
+        QCOMPARE(Editor->Sections()[1].Layers[0].Material, M(kRender));
+        QCOMPARE(Editor->Focused(), (TLayerPos{1, 0}));
+        // With Ctrl (copy) onto a layer: a copy after it, the original stays.
+        data.reset(model->mimeData({model->IndexOf({0, 0})}));
+        QVERIFY(model->dropMimeData(data.get(), Qt::CopyAction, -1, 0, model->IndexOf({0, 2})));
+        QTRY_COMPARE(Editor->Sections()[0].Layers.size(), std::size_t(4));
+        QCOMPARE(Editor->Sections()[0].Layers[3].Material, M(kGypsum));
+        QCOMPARE(Editor->Sections()[0].Layers[0].Material, M(kGypsum));
+        CheckU();
+
+        // Deleting a section asks first.
+        Editor->SetFocused({1, -1});
+        Answer = QMessageBox::No;
+        Trigger("ac__DeleteSection");
+        QCOMPARE(Editor->Sections().size(), std::size_t(2));
+        QVERIFY(Messages.last().contains(QStringLiteral("2")));
+        Answer = QMessageBox::Yes;
+        Trigger("ac__DeleteSection");
+        QCOMPARE(Editor->Sections().size(), std::size_t(1));
+    }
+
+    void aClickOnTheDrawingSelectsTheLayer()
+    {
+        Open(WallText());
+        auto* drawing = Editor->findChild<QWidget*>(QStringLiteral("pbDraw"));
+        drawing->repaint();
+        const TGraphicPositions& cells = Editor->Positions();
+        QVERIFY(!cells.empty());
+        // The middle of each layer's cell selects that layer.
+        for (int l = 0; l < 4; ++l) {
+            int hits = 0;
+            for (int x = 0; x < drawing->width(); x += 2) {
+                int s = -1, layer = -1;
+                const QPoint p(x, drawing->height() / 2);
+                if (!HitTestAt(cells, drawing->rect(), p, s, layer) || layer != l)
+                    continue;
+                QTest::mouseClick(drawing, Qt::LeftButton, {}, p);
+                QCOMPARE(Editor->Focused(), (TLayerPos{0, l}));
+                ++hits;
+                break;
+            }
+            QVERIFY2(hits == 1, qPrintable(QStringLiteral("layer %1 not found in the drawing").arg(l)));
+        }
+    }
+
+    void condensationPageOfAShippedWall()
+    {
+        const auto* entry = static_cast<const TConstructionMaterialDB*>(Dm->Materials().FindEntry(kShippedWall, false));
+        QVERIFY(entry != nullptr);
+        Open(entry->Construction().ConstructionText());
+        // The editor gives the U-value of the stored text (section 0 keeps its 85 %).
+        TConstruction stored(Dm->Materials().Lookup(), entry->Construction().ConstructionText());
+        QCOMPARE(RoundTo(Editor->UResult().U, 4),
+                 GetUValue(stored, Editor->Options().envag, Editor->Options().envtype, Editor->Options().norm));
+        QVERIFY(Editor->Dirty()); // nothing runs while the drawing page shows
+        auto* pages = Find<QTabWidget>("pcInfo");
+        pages->setCurrentIndex(1);
+        QVERIFY(!Editor->Dirty());
+        // The same run in the core.
+        TMatSections sections;
+        QVERIFY(TextToSections(Dm->Materials().Lookup(), entry->Construction().ConstructionText(), sections));
+        TGlaserSection g;
+        const TCalcOptions& o = Editor->Options();
+        RunGlaser(sections[0], o.envag, o.envtype, o.norm, MonthlyConditions(o), g);
+        QCOMPARE(Editor->Glaser().State, g.State);
+        QCOMPARE(Editor->Glaser().StartMonth, g.StartMonth);
+        auto* grid = Find<QTableWidget>("grCondResults");
+        QCOMPARE(grid->rowCount(), 12);
+        const auto items = LayersWithCondensation(g, Dm->ManualTextLookup());
+        QCOMPARE(grid->columnCount(), 5 + 2 * static_cast<int>(items.size()));
+        const auto month = [this](int m) {
+            std::string n;
+            Dm->MonthName(m, n);
+            return n;
+        };
+        QCOMPARE(Find<QLabel>("laCondInfo")->text(), Q(GlaserVerdict(g, Dm->ManualTextLookup(), month)));
+        QVERIFY(!Find<QPlainTextEdit>("meCondDetail")->toPlainText().isEmpty());
+        // The month chooser follows the grid and the grid the chooser.
+        auto* months = Find<QComboBox>("cbCondMonth");
+        QCOMPARE(months->count(), 12);
+        grid->setCurrentCell(3, 0);
+        QCOMPARE(months->currentIndex(), 3);
+        months->setCurrentIndex(5);
+        QCOMPARE(grid->currentRow(), 5);
+        pages->setCurrentIndex(2);
+        Find<QWidget>("pbDrawCond")->repaint();
+        // A change while the page shows runs again.
+        Editor->SetFocused({0, 0});
+        Trigger("ac__DeleteLayer");
+        QVERIFY(!Editor->Dirty());
+    }
+
+    void replacesAMaterialInEverySection()
+    {
+        Open(std::string("001[1;0:0.015@") + kGypsum + ";0.16@" + kRockWool + ";][0.2;0:0.015@" + kGypsum + ";0.16@" +
+             kConcrete + ";]");
+        Editor->SetFocused({0, 0});
+        AnswerModal([this](QWidget* w) {
+            auto* dialog = qobject_cast<TfmMaterialReplace*>(w);
+            QVERIFY(dialog != nullptr);
+            auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("bb__Ok"));
+            QVERIFY(!ok->isEnabled()); // no replacement yet
+            dialog->SetReplacement(M(kBoard));
+            QVERIFY(dialog->findChild<QLabel*>(QStringLiteral("la__ThicknessWarning"))->isVisibleTo(dialog));
+            dialog->SetEverywhere(true);
+            ok->click();
+        });
+        Trigger("ac__ReplaceMaterial");
+        QCOMPARE(Editor->ConstructionText(), std::string("001[1;0:0.0125@") + kBoard + ";0.16@" + kRockWool +
+                                                 ";][0.2;0:0.0125@" + kBoard + ";0.16@" + kConcrete + ";]");
+        CheckU();
+        // In the focused section only.
+        Editor->SetFocused({1, 0});
+        AnswerModal([this](QWidget* w) {
+            auto* dialog = qobject_cast<TfmMaterialReplace*>(w);
+            dialog->SetReplacement(M(kGypsum));
+            dialog->SetEverywhere(false);
+            dialog->findChild<QPushButton*>(QStringLiteral("bb__Ok"))->click();
+        });
+        Trigger("ac__ReplaceMaterial");
+        QCOMPARE(Editor->Sections()[0].Layers[0].Material, M(kBoard));
+        QCOMPARE(Editor->Sections()[1].Layers[0].Material, M(kGypsum));
+    }
+
+    void okNeedsANameAndClosingAsksBeforeLosingChanges()
+    {
+        Open(WallText(), "  ");
+        Find<QPushButton>("bb__Ok")->click();
+        QVERIFY(Editor->isVisible()); // a blank name keeps the window open
+        QVERIFY(Find<QLineEdit>("edName")->hasFocus());
+        QTest::keyClicks(Find<QLineEdit>("edName"), QStringLiteral("Mur test"));
+        QVERIFY(Editor->Modified());
+        Answer = QMessageBox::Cancel;
+        Editor->reject();
+        QVERIFY(Editor->isVisible());
+        QVERIFY(!Messages.isEmpty());
+        Answer = QMessageBox::No;
+        Editor->reject();
+        QVERIFY(!Editor->isVisible());
+        QCOMPARE(Editor->result(), int(QDialog::Rejected));
+        // Unchanged: closes without a question.
+        Open(WallText());
+        Messages.clear();
+        Editor->reject();
+        QVERIFY(Messages.isEmpty());
+    }
+
+    void mainWindowAddsModifiesAndSavesAsNew()
+    {
+        TfmMaterialsDBSearch window;
+        window.SetMainForm(true);
+        QSignalSpy filled(&window, &TfmMaterialsDBSearch::ListFilled);
+        window.show();
+        QVERIFY(filled.wait(20000));
+        auto* add = window.findChild<QAction*>(QStringLiteral("ac__ConstructionAdd"));
+        QVERIFY(add->isEnabled());
+        // Add: the editor opens empty; one layer and a name, then OK.
+        AnswerModal([](QWidget* w) {
+            auto* editor = qobject_cast<TfmEditMaterials*>(w);
+            QVERIFY(editor != nullptr);
+            QCOMPARE(editor->Sections().size(), std::size_t(1));
+            AnswerChooser(QStringLiteral("Béton 2200"), 25);
+            editor->findChild<QAction*>(QStringLiteral("ac__AddLayer"))->trigger();
+            editor->findChild<QLineEdit*>(QStringLiteral("edName"))->setText(QStringLiteral("Mur ajouté"));
+            QTest::keyClicks(editor->findChild<QLineEdit*>(QStringLiteral("edName")), QStringLiteral("!"));
+            editor->findChild<QPushButton*>(QStringLiteral("bb__Ok"))->click();
+        });
+        add->trigger();
+        const TMatDBRec* row = window.SelectedRow();
+        QVERIFY(row != nullptr && row->Entry != nullptr);
+        QCOMPARE(Q(row->Entry->GetDisplayName({}, "fr")), QStringLiteral("Mur ajouté!"));
+        QCOMPARE(Dm->Materials().LibraryClassOf(row->Entry->Id(), false), int(lcUser));
+        const std::string id = row->Entry->Id();
+        const std::string text =
+            static_cast<const TConstructionMaterialDB*>(row->Entry)->Construction().ConstructionText();
+        QCOMPARE(text, std::string("001[1;0:0.25@") + kConcrete + ";]");
+
+        // Modify: a second layer.
+        auto* edit = window.findChild<QAction*>(QStringLiteral("ac__ConstructionEdit"));
+        QVERIFY(edit->isEnabled());
+        AnswerModal([](QWidget* w) {
+            auto* editor = qobject_cast<TfmEditMaterials*>(w);
+            QCOMPARE(editor->findChild<QLineEdit*>(QStringLiteral("edName"))->text(), QStringLiteral("Mur ajouté!"));
+            AnswerChooser(QStringLiteral("Laine de roche λ 0,036"), 12);
+            editor->findChild<QAction*>(QStringLiteral("ac__AddLayer"))->trigger();
+            // Save as a new entry, then OK.
+            QTimer::singleShot(0, [] {
+                auto* input = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+                QVERIFY(input != nullptr);
+                input->setTextValue(QStringLiteral("Copie du mur"));
+                input->accept();
+            });
+            editor->findChild<QAction*>(QStringLiteral("ac__SaveAsNewConstruction"))->trigger();
+            editor->findChild<QPushButton*>(QStringLiteral("bb__Ok"))->click();
+        });
+        edit->trigger();
+        const auto* modified = static_cast<const TConstructionMaterialDB*>(Dm->Materials().FindEntry(id, false));
+        QCOMPARE(modified->Construction().ConstructionText(),
+                 std::string("001[1;0:0.25@") + kConcrete + ";0.12@" + kRockWool + ";]");
+        // The copy is in the list and in the custom library file after a reload.
+        window.FillList(true);
+        bool listed = false;
+        for (int r = 0; r < window.ListModel()->rowCount(); ++r)
+            listed = listed || window.ListModel()->index(r, ccName).data().toString() == QStringLiteral("Copie du mur");
+        QVERIFY(listed);
+        std::vector<std::string> errors;
+        TMaterialList again(TMaterialFolders{Dm->Materials().MaterialsFolder(), Dm->Materials().CustomMaterialsFolder(), {}});
+        again.LoadAll(errors);
+        int copies = 0;
+        for (int i = 0; i < again.CustomLibrary(false)->Count(); ++i)
+            copies += again.CustomLibrary(false)->Entry(i).GetDisplayName({}, "fr") == "Copie du mur";
+        QCOMPARE(copies, 1);
+    }
+};
+
+KIVO_WINDOW_TEST(EditorTest);
+
+} // namespace kivo
+
+#include "EditorTest.moc"
