@@ -12,6 +12,8 @@
 #include <benchmark/benchmark.h>
 
 #include <deque>
+#include "BenchMaterials.h"
+
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -20,40 +22,7 @@ namespace {
 
 using namespace kivo;
 
-class TMaterials {
-public:
-    TMaterials()
-    {
-        Add("PLASTER", 0.7, 10, 1400, 0.25);
-        Add("GYPSUM", 0.25, 8, 900, 0.28);
-        Add("MINWOOL", 0.035, 1, 30, 0.28);
-        Add("WOODFIBRE", 0.045, 5, 160, 0.58);
-        Add("OSB", 0.13, 150, 600, 0.47);
-        Add("CLADDING", 0.13, 50, 450, 0.47);
-        Add("TIMBER", 0.13, 50, 450, 0.47);
-        Add("AIR", 0.025, 1, 1.2, 0.28, kAirGroup);
-    }
-    TMaterialLookup Lookup() const
-    {
-        return [this](std::string_view id) -> const TMaterial* {
-            const auto it = map_.find(std::string(id));
-            return it == map_.end() ? nullptr : &it->second;
-        };
-    }
-
-private:
-    void Add(const std::string& id, double lambda, double mu, double rho, double c, int group = 0)
-    {
-        TMaterial& m = map_[id];
-        m.Identifier = id;
-        m.Lambda = lambda;
-        m.MuMin = m.MuMax = mu;
-        m.Density = rho;
-        m.SpecificHeat = c;
-        m.Group = group;
-    }
-    std::map<std::string, TMaterial> map_;
-};
+using bench::TMaterials;
 
 // A timber-frame wall: insulation bays, studs and a service-void batten, ten layers each.
 const char* kWall = "001[0.8;0:0.01@PLASTER;0.0125@GYPSUM;0.03@AIR;0.0125@GYPSUM;0.1@MINWOOL;0.1@MINWOOL;"

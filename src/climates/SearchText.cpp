@@ -1,5 +1,7 @@
 #include "climates/SearchText.h"
 
+#include <algorithm>
+
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -35,6 +37,12 @@ bool FoldedContains(std::string_view foldedText, std::string_view foldedWanted)
     while (!foldedWanted.empty() && (foldedWanted.back() == ' ' || foldedWanted.back() == '\t'))
         foldedWanted.remove_suffix(1);
     return foldedWanted.empty() || foldedText.find(foldedWanted) != std::string_view::npos;
+}
+
+bool FoldedPrefixMatch(std::string_view foldedText, std::string_view foldedTyped)
+{
+    const std::size_t n = std::min(foldedText.size(), foldedTyped.size());
+    return n > 0 && foldedText.substr(0, n) == foldedTyped.substr(0, n);
 }
 
 } // namespace kivo

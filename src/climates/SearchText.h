@@ -14,5 +14,8 @@ std::string FoldForSearch(std::string_view text);
 // True when the folded, trimmed `wanted` occurs in `foldedText` (already folded);
 // an empty `wanted` matches everything.
 bool FoldedContains(std::string_view foldedText, std::string_view foldedWanted);
+// The rule of typing in a list: both folded texts agree over the length of the shorter,
+// and neither is empty.
+bool FoldedPrefixMatch(std::string_view foldedText, std::string_view foldedTyped);
 
 } // namespace kivo

@@ -136,9 +136,7 @@ int TCityListModel::IncrementalMatch(const QString& typed) const
     if (wanted.empty())
         return -1;
     for (std::size_t i = 0; i < Rows.size(); ++i) {
-        const std::string& name = Rows[i]->Folded;
-        const std::size_t n = std::min(name.size(), wanted.size());
-        if (n > 0 && name.compare(0, n, wanted, 0, n) == 0)
+        if (FoldedPrefixMatch(Rows[i]->Folded, wanted))
             return static_cast<int>(i);
     }
     return -1;

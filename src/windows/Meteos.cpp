@@ -113,9 +113,7 @@ int TMeteoListModel::IncrementalMatch(const QString& typed) const
     if (wanted.empty())
         return -1;
     for (std::size_t i = 0; i < Visible.size(); ++i) {
-        const std::string name = FoldForSearch(Visible[i]->Name);
-        const std::size_t n = std::min(name.size(), wanted.size());
-        if (n > 0 && name.compare(0, n, wanted, 0, n) == 0)
+        if (FoldedPrefixMatch(FoldForSearch(Visible[i]->Name), wanted))
             return static_cast<int>(i);
     }
     return -1;

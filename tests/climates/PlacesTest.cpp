@@ -127,6 +127,11 @@ TEST(SearchText, FoldsCaseAndAccentsByUnicodeRules)
         EXPECT_EQ(FoldForSearch(c.text), c.folded) << c.text;
     EXPECT_TRUE(FoldedContains(FoldForSearch("Gen\xC3\xA8ve"), FoldForSearch(" gen\xC3\xA8 ")));
     EXPECT_FALSE(FoldedContains(FoldForSearch("Lausanne"), FoldForSearch("gen")));
+    // Typing in a list: equal over the shorter of the two, never on an empty text.
+    EXPECT_TRUE(FoldedPrefixMatch(FoldForSearch("Z\xC3\xBCrich"), FoldForSearch("zur")));
+    EXPECT_TRUE(FoldedPrefixMatch(FoldForSearch("Bern"), FoldForSearch("bernina")));
+    EXPECT_FALSE(FoldedPrefixMatch(FoldForSearch("Bern"), FoldForSearch("basel")));
+    EXPECT_FALSE(FoldedPrefixMatch("", "b"));
 }
 
 TEST(ShippedPlaces, BernAndTheCountriesAreThere)
