@@ -35,7 +35,7 @@ std::string ValueText(const std::optional<TPropValue>& value, const TMaterialDet
     const double x = std::holds_alternative<double>(v) ? std::get<double>(v) : static_cast<double>(std::get<long long>(v));
     if (x == 0 || !std::isfinite(x))
         return {};
-    return FloatToGeneral(x, texts.DecimalSeparator);
+    return FloatToGeneral(RoundToSignificant(6, x), texts.DecimalSeparator); // 0.416666666666667 shows 0.416667
 }
 
 struct TGroup {

@@ -207,7 +207,7 @@ TfmMaterialSearch::TfmMaterialSearch(TMaterialList& library, TMode mode, QWidget
     FillLcaNames();
     TranslateForm(this);
     ApplyFilters();
-    resize(1180, 680);
+    resize(1240, 700);
 }
 
 void TfmMaterialSearch::BuildWidgets(TMode mode)
@@ -289,14 +289,16 @@ void TfmMaterialSearch::BuildWidgets(TMode mode)
         Model->sort(column, order);
         SelectMaterial(selected);
     });
-    List->setColumnWidth(mcName, 330);
-    List->setColumnWidth(mcLambda, 90);
-    List->setColumnWidth(mcMuMin, 70);
-    List->setColumnWidth(mcYear, 50);
-    List->setColumnWidth(mcReference, 110);
-    List->setColumnWidth(mcCountry, 45);
-    List->setColumnWidth(mcLca, 55);
-    List->setColumnWidth(mcPattern, 60);
+    // Every column in view at the window's first size: the name takes what the others leave.
+    const int digit = List->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    List->setColumnWidth(mcName, digit * 34);
+    List->setColumnWidth(mcLambda, digit * 9);
+    List->setColumnWidth(mcMuMin, digit * 12);
+    List->setColumnWidth(mcYear, digit * 6);
+    List->setColumnWidth(mcReference, digit * 14);
+    List->setColumnWidth(mcCountry, digit * 5);
+    List->setColumnWidth(mcLca, digit * 9);
+    List->setColumnWidth(mcPattern, digit * 7);
 
     Pages = new QTabWidget(this);
     Pages->setObjectName(QStringLiteral("pcMaterial"));
@@ -317,7 +319,7 @@ void TfmMaterialSearch::BuildWidgets(TMode mode)
     split->addWidget(Pages);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
-    split->setSizes({700, 460});
+    split->setSizes({800, 420});
     layout->addWidget(split, 1);
 
     auto* bottom = new QHBoxLayout;
