@@ -342,6 +342,7 @@ void TfmMaterialSearch::BuildWidgets(TMode mode)
     if (mode == smBrowse) {
         CancelButton = new QPushButton(QStringLiteral("&Fermer"), this);
         CancelButton->setObjectName(QStringLiteral("bb__Close"));
+        CancelButton->setAutoDefault(false); // Enter in a filter field does not close the window
         OkButton->hide();
     } else {
         CancelButton = new QPushButton(QStringLiteral("&Annuler"), this);
@@ -365,8 +366,15 @@ void TfmMaterialSearch::BuildWidgets(TMode mode)
     });
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(List, &QTreeView::doubleClicked, this, [this] {
-        if (Mode != smBrowse)
+        if (Mode != smBrowse) {
             OkButton->click();
+        } else {
+            // Browsing: a double click opens the material's properties, for a change when it may be changed.
+            Pages->setCurrentIndex(1);
+            const TMaterial* m = SelectedMaterial();
+            if (m != nullptr && IsMaterialEditable(Library, *m))
+                ModifyMaterial();
+        }
     });
     connect(List->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { SelectionChanged(); });
     setTabOrder(NameEdit, List);
@@ -757,6 +765,9 @@ void TfmMaterialSearch::BeginEdit(const TSimpleMaterialDesc& desc, TEditState st
     ShowDesc(desc);
     Pages->setCurrentIndex(1);
     UpdateCommands();
+    // Enter in a field saves (when the values allow it); the chooser's Ok waits.
+    OkButton->setDefault(false);
+    InspectorOkButton->setDefault(true);
     NameEdits.front()->setFocus();
 }
 
@@ -764,6 +775,8 @@ void TfmMaterialSearch::EndEdit()
 {
     EditState = esNone;
     Draft = {};
+    InspectorOkButton->setDefault(false);
+    OkButton->setDefault(Mode != smBrowse);
     UpdateCommands();
 }
 

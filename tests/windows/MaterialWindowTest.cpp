@@ -125,6 +125,7 @@ private slots:
     {
         TfmMaterialSearch w(Dm->Materials(), TfmMaterialSearch::smBrowse);
         w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto* save = Find<QPushButton>(&w, "bt__MatSave");
         auto* modify = Find<QPushButton>(&w, "bt__MatModify");
         QVERIFY(w.SelectMaterial(Dm->Materials().FindMaterial(kRockWool)));
@@ -167,11 +168,17 @@ private slots:
         TSimpleMaterialDesc precise = MaterialDesc(const_cast<TMaterial&>(*created));
         precise.SpecificHeat = 0.277778;
         Dm->Materials().UpdateSimpleMaterial(precise);
-        modify->click();
+        // A double click on the user's own material opens it for a change; Enter saves.
+        auto* list = Find<QTreeView>(&w, "vtMaterials");
+        const QPoint at = list->visualRect(list->currentIndex()).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+        QVERIFY(w.Editing());
         QCOMPARE(Find<TNumericEdit>(&w, "enMatHeatCapacity")->text(), FormatNumber(0.278, 3, false));
         TypeNumber(w, "enMatConductivity", 0.048);
         TypeNumber(w, "enMatFixedThickness", 40);
-        save->click();
+        QTest::keyClick(Find<QLineEdit>(&w, "ed_display0"), Qt::Key_Return);
+        QVERIFY(!w.Editing());
         QCOMPARE(created->Lambda, 0.048);
         QCOMPARE(created->SpecificHeat, 0.277778);
         QCOMPARE(w.SelectedMaterial(), created);
