@@ -421,7 +421,7 @@ QWidget* TfmMaterialSearch::BuildInspector()
         auto* edit = new QLineEdit(inner);
         edit->setObjectName(QStringLiteral("ed_display%1").arg(i));
         QString languageName = i < Library.LanguageCodes().size() ? Q(Library.LanguageCodes()[i]) : QString::number(i);
-        if (dmVaromel != nullptr) {
+        if (dmVaromel != nullptr && i < Library.LanguageCodes().size()) {
             const int t = dmVaromel->Translater().LanguageIndex(Library.LanguageCodes()[i]);
             if (t >= 0)
                 languageName = Q(dmVaromel->Translater().LanguageName(t));
