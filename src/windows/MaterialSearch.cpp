@@ -299,6 +299,7 @@ void TfmMaterialSearch::BuildWidgets(TMode mode)
     List->setColumnWidth(mcCountry, digit * 5);
     List->setColumnWidth(mcLca, digit * 9);
     List->setColumnWidth(mcPattern, digit * 7);
+    List->header()->setSectionResizeMode(mcName, QHeaderView::Stretch); // no sideways scrolling
 
     Pages = new QTabWidget(this);
     Pages->setObjectName(QStringLiteral("pcMaterial"));
