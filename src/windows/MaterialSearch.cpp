@@ -926,13 +926,17 @@ void TfmMaterialSearch::AfterTranslate(int)
     ApplyFilters();
 }
 
-bool ChooseMaterial(QWidget* parent, const TMaterial*& material, double& thickness, bool withoutThickness)
+bool ChooseMaterial(QWidget* parent, const TMaterial*& material, double& thickness, bool withoutThickness,
+                    bool* materialsChanged)
 {
     if (dmVaromel == nullptr)
         return false;
     TfmMaterialSearch chooser(dmVaromel->Materials(), !withoutThickness, parent);
     chooser.Preset(material, thickness);
-    if (chooser.exec() != QDialog::Accepted || chooser.SelectedMaterial() == nullptr)
+    const bool accepted = chooser.exec() == QDialog::Accepted;
+    if (materialsChanged != nullptr)
+        *materialsChanged = chooser.MaterialsSaved();
+    if (!accepted || chooser.SelectedMaterial() == nullptr)
         return false;
     material = chooser.SelectedMaterial();
     thickness = material->Thickness > 0 ? material->Thickness : chooser.Thickness();

@@ -171,7 +171,10 @@ private:
 // The chooser: picks a material and (unless withoutThickness) its thickness in m. The
 // given material is preselected. A material with a fixed thickness answers that thickness.
 // True on Ok.
-bool ChooseMaterial(QWidget* parent, const TMaterial*& material, double& thickness, bool withoutThickness = false);
+// materialsChanged (when given) tells whether a material was created or changed on the way,
+// even when the choice was cancelled: the caller's results may have to follow.
+bool ChooseMaterial(QWidget* parent, const TMaterial*& material, double& thickness, bool withoutThickness = false,
+                    bool* materialsChanged = nullptr);
 // The search window with a Close button only; true when a material was saved.
 bool BrowseMaterials(QWidget* parent);
 
