@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <deque>
 #include "BenchMaterials.h"
 
@@ -92,6 +93,10 @@ const std::deque<TMaterial>& ManyMaterials()
             m.Lambda = 0.03 + (i % 100) * 0.01;
             m.Thickness = i % 7 == 0 ? 0.0125 : 0;
             m.Country = i % 3 == 0 ? "CH" : i % 3 == 1 ? "FR" : "";
+            m.MuMin = 1 + i % 50;
+            m.SellingFrom = std::chrono::sys_days{std::chrono::year{1995 + i % 30} / 1 / 1};
+            if (i % 4 == 0)
+                m.LcaRef = "{B9689582-8BDE-4FE1-849D-BBBED840E" + std::to_string(100 + i % 900) + "}";
         }
         return all;
     }();
@@ -116,6 +121,45 @@ void BM_ChooserFilter10000(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ChooserFilter10000)->Unit(benchmark::kMicrosecond);
+
+// A keystroke with the year and life-cycle filters also set.
+void BM_ChooserFilterYearLca10000(benchmark::State& state)
+{
+    std::vector<const TMaterial*> pointers;
+    for (const TMaterial& m : ManyMaterials())
+        pointers.push_back(&m);
+    const std::vector<TMaterialRow> rows = MaterialRows(pointers, 0);
+    const char* typed[] = {"l", "la", "lai", "lain", "laine", "laine ", "laine d", "laine de", "laine de r"};
+    std::size_t k = 0;
+    TMaterialFilter filter;
+    filter.YearFrom = 2010;
+    filter.Lca = 1;
+    for (auto _ : state) {
+        filter.Name = typed[k++ % std::size(typed)];
+        const std::vector<int> passing = FilterMaterialRows(rows, filter);
+        benchmark::DoNotOptimize(passing.data());
+    }
+}
+BENCHMARK(BM_ChooserFilterYearLca10000)->Unit(benchmark::kMicrosecond);
+
+// A click on a column header: 10,000 rows sorted by that column (0 name ... 7 pattern).
+void BM_ChooserSort10000(benchmark::State& state)
+{
+    std::vector<const TMaterial*> pointers;
+    for (const TMaterial& m : ManyMaterials())
+        pointers.push_back(&m);
+    const std::vector<TMaterialRow> rows = MaterialRows(pointers, 0);
+    const int column = static_cast<int>(state.range(0));
+    bool ascending = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<TMaterialRow> sorted = rows;
+        state.ResumeTiming();
+        SortMaterialRows(sorted, column, ascending = !ascending);
+        benchmark::DoNotOptimize(sorted.data());
+    }
+}
+BENCHMARK(BM_ChooserSort10000)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 
 // Building the chooser's rows once when it opens.
 void BM_ChooserRows10000(benchmark::State& state)

@@ -40,12 +40,18 @@ TMaterialRow RowOf(const TMaterial& m, int language)
     r.Lower = LowerCase(r.Name);
     if (m.Entry != nullptr)
         r.Reference = m.Entry->Source();
+    r.Year = m.SellingYear();
+    r.HasLca = m.HasLcaRef();
     return r;
 }
 
-void SortRows(std::vector<TMaterialRow>& rows)
+void SortRows(std::vector<TMaterialRow>& rows) { SortMaterialRows(rows, mcName, true); }
+
+// -1, 0, 1 for a < b, a == b, a > b.
+template <class T>
+int Compare(const T& a, const T& b)
 {
-    std::stable_sort(rows.begin(), rows.end(), [](const TMaterialRow& a, const TMaterialRow& b) { return a.SortKey < b.SortKey; });
+    return a < b ? -1 : (b < a ? 1 : 0);
 }
 
 } // namespace
@@ -73,6 +79,41 @@ std::vector<TMaterialRow> MaterialRows(const std::vector<const TMaterial*>& mate
     return rows;
 }
 
+int GroupDisplayOrder(int group)
+{
+    // Render, masonry, concrete, stone, wood, insulation, mortar, covering, composite,
+    // plastics, films, water-proof, vapour-proof, metal, glass, soil, air, others.
+    static constexpr int order[18] = {17, 11, 12, 2, 4, 5, 1, 13, 6, 9, 3, 8, 10, 0, 7, 14, 15, 16};
+    return group >= 0 && group < 18 ? order[group] : 99;
+}
+
+void SortMaterialRows(std::vector<TMaterialRow>& rows, int column, bool ascending)
+{
+    auto key = [column](const TMaterialRow& a, const TMaterialRow& b) {
+        const TMaterial& x = *a.Material;
+        const TMaterial& y = *b.Material;
+        switch (column) {
+        case mcLambda: return Compare(x.Lambda, y.Lambda);
+        case mcMuMin: return Compare(x.MuMin, y.MuMin);
+        case mcYear: return Compare(a.Year, b.Year);
+        case mcReference: return CompareText(a.Reference, b.Reference);
+        case mcCountry: return CompareText(x.Country, y.Country);
+        case mcLca: return Compare(a.HasLca, b.HasLca);
+        case mcPattern: {
+            const int c = Compare(GroupDisplayOrder(x.Group), GroupDisplayOrder(y.Group));
+            return c != 0 ? c : Compare(static_cast<int>(x.BrushStyle), static_cast<int>(y.BrushStyle));
+        }
+        default: return 0;
+        }
+    };
+    std::stable_sort(rows.begin(), rows.end(), [&](const TMaterialRow& a, const TMaterialRow& b) {
+        int c = key(a, b);
+        if (c == 0)
+            c = Compare(a.SortKey, b.SortKey);
+        return ascending ? c < 0 : c > 0;
+    });
+}
+
 bool PassesFilter(const TMaterialRow& row, const TMaterialFilter& filter)
 {
     const TMaterial& m = *row.Material;
@@ -85,6 +126,13 @@ bool PassesFilter(const TMaterialRow& row, const TMaterialFilter& filter)
     if (filter.MuAbove > 0 && !(m.MuMin > filter.MuAbove))
         return false;
     if (filter.LambdaBelow > 0 && filter.LambdaBelow < 10000 && !(m.Lambda < filter.LambdaBelow))
+        return false;
+    if (filter.YearFrom > 0 || filter.YearTo > 0) {
+        const int year = row.Year;
+        if (year < 1900 || (filter.YearFrom > 0 && year < filter.YearFrom) || (filter.YearTo > 0 && year > filter.YearTo))
+            return false; // a material without date has no year to compare
+    }
+    if (filter.Lca != 0 && row.HasLca != (filter.Lca == 1))
         return false;
     return filter.Name.empty() || row.Lower.find(filter.Name) != std::string::npos;
 }

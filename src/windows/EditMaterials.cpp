@@ -1004,11 +1004,21 @@ void TfmEditMaterials::FillLayerMenu(QMenu* menu)
     }
 }
 
+bool TfmEditMaterials::ChooseWithRecalc(const TMaterial*& material, double& thickness)
+{
+    bool changed = false;
+    const bool chosen = ChooseMaterial(this, material, thickness, false, &changed);
+    // A material of the construction may have been changed in the chooser: the results follow.
+    if (changed && !chosen)
+        Recalculate(false);
+    return chosen;
+}
+
 void TfmEditMaterials::AddLayer()
 {
     const TMaterial* material = nullptr;
     double thickness = 0.1;
-    if (!ChooseMaterial(this, material, thickness))
+    if (!ChooseWithRecalc(material, thickness))
         return;
     const int s = std::max(0, Focused().Section);
     Change(acAddLayer->text(), [&](TMatSections& all, bool& ok) {
@@ -1025,7 +1035,7 @@ void TfmEditMaterials::InsertLayer()
         return;
     const TMaterial* material = nullptr;
     double thickness = 0.1;
-    if (!ChooseMaterial(this, material, thickness))
+    if (!ChooseWithRecalc(material, thickness))
         return;
     Change(acInsertLayer->text(), [&](TMatSections& all, bool& ok) {
         const TLayerPos at = ::kivo::InsertLayer(all, pos, material, thickness);
@@ -1042,7 +1052,7 @@ void TfmEditMaterials::EditLayer()
     const TLayer& layer = State.Sections[static_cast<std::size_t>(pos.Section)].Layers[static_cast<std::size_t>(pos.Layer)];
     const TMaterial* material = layer.Material;
     double thickness = EffectiveThickness(layer);
-    if (!ChooseMaterial(this, material, thickness))
+    if (!ChooseWithRecalc(material, thickness))
         return;
     Change(acEditLayer->text(), [&](TMatSections& all, bool& ok) {
         ok = ChangeLayer(all, pos, material, thickness);
@@ -1093,7 +1103,7 @@ void TfmEditMaterials::AddSection()
 {
     const TMaterial* material = nullptr;
     double thickness = 0.1;
-    if (!ChooseMaterial(this, material, thickness))
+    if (!ChooseWithRecalc(material, thickness))
         return;
     Change(acAddSection->text(), [&](TMatSections& all, bool& ok) {
         const TLayerPos at = ::kivo::AddSection(all, material, thickness);

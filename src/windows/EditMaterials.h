@@ -143,6 +143,8 @@ private:
     void ChangeText(const QString& caption, const std::string& name, std::uint8_t kinds, int mergeId);
     void RebuildTree();
     void Recalculate(bool redrawOnly);
+    // ChooseMaterial that recalculates when a material was changed in a cancelled choice.
+    bool ChooseWithRecalc(const TMaterial*& material, double& thickness);
     void RefreshCondensation(bool redrawOnly);
     bool RunCondensation();
     void RedrawDiagram();

@@ -12,6 +12,7 @@
 #include "windows/EditMaterials.h"
 #include "windows/EntryInfoPages.h"
 #include "windows/KivoOptions.h"
+#include "windows/MaterialSearch.h"
 #include "windows/Meteos.h"
 #include "windows/Seams.h"
 #include "windows/Translate.h"
@@ -132,7 +133,7 @@ void TfmMaterialsDBSearch::BuildActions()
     TestAction = MakeAction("meTest", QStringLiteral("TEST (only dev version)"));
 
     // Windows that come with later work: present, not yet usable.
-    for (QAction* later : {acExport, acEditMaterials, acCheckUpdates, acUpdateImages, acPrint, acProxy,
+    for (QAction* later : {acExport, acCheckUpdates, acUpdateImages, acPrint, acProxy,
                            acUpgrade, TestAction})
         later->setEnabled(false);
 
@@ -142,6 +143,7 @@ void TfmMaterialsDBSearch::BuildActions()
     connect(acCalcOptions, &QAction::triggered, this, &TfmMaterialsDBSearch::EditOptions);
     connect(acLangEdit, &QAction::triggered, this, &TfmMaterialsDBSearch::EditTranslations);
     connect(acMeteos, &QAction::triggered, this, &TfmMaterialsDBSearch::ShowClimates);
+    connect(acEditMaterials, &QAction::triggered, this, &TfmMaterialsDBSearch::EditMaterials);
     connect(acQuit, &QAction::triggered, this, &QWidget::close);
     connect(acAbout, &QAction::triggered, this, [this] { ShowSplash(this, true); });
     connect(acHelp, &QAction::triggered, this, &TfmMaterialsDBSearch::OpenHelp);
@@ -653,6 +655,17 @@ void TfmMaterialsDBSearch::EditOptions()
     Dm().SetDefaultCalcOptions(Options);
     ShowOptionsSummary();
     OptionsChanged();
+}
+
+// ---- material search window ----------------------------------------------------------
+
+void TfmMaterialsDBSearch::EditMaterials()
+{
+    if (dmVaromel == nullptr || !acEditMaterials->isEnabled())
+        return;
+    // Constructions show values of their materials: a saved material changes them.
+    if (BrowseMaterials(this))
+        FillList(true);
 }
 
 void TfmMaterialsDBSearch::ShowClimates()

@@ -98,6 +98,8 @@ private:
     void EditOptions();
     void EditTranslations();
     void ShowClimates();
+    // The material search window (browse mode); the list is refilled when a material was saved.
+    void EditMaterials();
     void HeaderClicked(int column);
     void OpenHelp();
     TRowFilter CurrentFilter() const;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 
 namespace kivo {
@@ -62,6 +63,61 @@ TEST(MaterialFilter, NamesSortByThicknessAndFiltersCombine)
     f.Group = 3;
     f.Name = "100";
     EXPECT_EQ(FilterMaterialRows(rows, f).size(), 1u);
+}
+
+
+TEST(MaterialFilter, YearAndLifeCycleFiltersAndColumnSorting)
+{
+    using namespace std::chrono;
+    std::deque<TMaterial> all{Make("b", 3, "FR", 0.9, 10), Make("a", 1, "ch", 0.035, 2), Make("c", 5, "DE", 12, 100),
+                              Make("d", 17, "", 0.025, 1)};
+    all[0].SellingFrom = sys_days{2005y / 1 / 1};
+    all[1].SellingFrom = sys_days{2015y / 6 / 1};
+    all[2].SellingFrom = sys_days{2021y / 3 / 1};
+    all[3].SellingFrom = sys_days{1899y / 12 / 30}; // no date: fails any year filter
+    all[1].LcaRef = "{B9689582-8BDE-4FE1-849D-BBBED840E410}";
+    all[2].LcaRef = "B9689582-8BDE-4FE1-849D-BBBED840E411";
+    all[3].LcaRef = "{00000000-0000-0000-0000-000000000000}"; // no category
+    std::vector<const TMaterial*> pointers;
+    for (const TMaterial& m : all)
+        pointers.push_back(&m);
+    std::vector<TMaterialRow> rows = MaterialRows(pointers, 0);
+    auto names = [&](const std::vector<int>& positions) {
+        std::string out;
+        for (int i : positions)
+            out += rows[static_cast<std::size_t>(i)].Material->Names[0];
+        return out;
+    };
+    struct TCase {
+        int From, To, Lca;
+        const char* Expected;
+    };
+    for (const TCase& c : {TCase{2010, 0, 0, "ac"}, TCase{0, 2015, 0, "ab"}, TCase{2010, 2020, 0, "a"},
+                           TCase{0, 0, 1, "ac"}, TCase{0, 0, 2, "bd"}, TCase{2000, 0, 2, "b"}}) {
+        TMaterialFilter f;
+        f.YearFrom = c.From;
+        f.YearTo = c.To;
+        f.Lca = c.Lca;
+        EXPECT_EQ(names(FilterMaterialRows(rows, f)), c.Expected) << c.From << "-" << c.To << " lca " << c.Lca;
+    }
+
+    struct TSort {
+        int Column;
+        bool Ascending;
+        const char* Expected;
+    };
+    // λ 12 after 0.9 (numbers, not texts); country "ch" among the upper-case ones; the
+    // life-cycle column puts materials without category first; the pattern column orders
+    // concrete (b), insulation (c), water-proofing (a), air (d).
+    for (const TSort& t : {TSort{mcName, false, "dcba"}, TSort{mcLambda, true, "dabc"}, TSort{mcMuMin, false, "cbad"},
+                           TSort{mcYear, true, "dbac"}, TSort{mcCountry, true, "dacb"}, TSort{mcLca, true, "bdac"},
+                           TSort{mcPattern, true, "bcad"}}) {
+        SortMaterialRows(rows, t.Column, t.Ascending);
+        std::vector<int> all_rows(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            all_rows[i] = static_cast<int>(i);
+        EXPECT_EQ(names(all_rows), t.Expected) << "column " << t.Column;
+    }
 }
 
 } // namespace

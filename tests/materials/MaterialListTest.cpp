@@ -5,6 +5,7 @@
 #include "helpers/Text.h"
 #include "materials/ConstructionText.h"
 #include "materials/MaterialList.h"
+#include "materials/MaterialEditing.h"
 
 #include <gtest/gtest.h>
 
@@ -425,6 +426,15 @@ TEST(MaterialList, OldNamesAndLibraryClasses)
     EXPECT_TRUE(l.list->FindEntry(Id(4), false)->ReadOnly()); // project entries are locked
     EXPECT_TRUE(l.list->Library(l.list->IndexOfLibrary(f.User("ProjectsDBCustom.cel")))->Writable());
     EXPECT_FALSE(l.list->Library(l.list->IndexOfLibrary("a.cel"))->Writable());
+    // Only the custom library's own materials may be changed by the user.
+    Spit(f.User("MaterialsDBCustom.cel"), Catalogue("", 0, 0, Simple(Id(5), Id(15), "Masonry", kBrickRecords)));
+    const TLoaded withCustom = Load(f);
+    for (const auto& [layer, editable] : std::vector<std::pair<std::string, bool>>{
+             {Id(12), false}, {Id(13), false}, {Id(14), false}, {Id(15), true}}) {
+        const TMaterial* m = withCustom.list->FindMaterial(layer);
+        ASSERT_NE(m, nullptr) << layer;
+        EXPECT_EQ(IsMaterialEditable(*withCustom.list, *m), editable) << layer;
+    }
 }
 
 TEST(MaterialList, CreateAndUpdateSimpleMaterial)

@@ -117,6 +117,23 @@ private slots:
                     editor.UndoStack()->undo();
                     editor.reject(); // answered OK: neither yes nor no, the window stays
                     TfmMaterialSearch chooser(dm->Materials(), true, &editor);
+                    // The search window in browse mode: the details of every listed
+                    // material, the inspector with its hints, a refused change.
+                    TfmMaterialSearch browse(dm->Materials(), TfmMaterialSearch::smBrowse, &editor);
+                    browse.show();
+                    for (int row = 0; row < browse.RowsModel()->rowCount(); ++row)
+                        browse.SelectMaterial(browse.RowsModel()->RowAt(row)->Material);
+                    browse.ModifyMaterial();
+                    browse.AddMaterial();
+                    for (QWidget* field : browse.findChildren<QWidget*>())
+                        if (field->objectName().startsWith(QStringLiteral("enMat")) ||
+                            field->objectName().startsWith(QStringLiteral("cbMat")) ||
+                            field->objectName() == QStringLiteral("ed_display0")) {
+                            browse.activateWindow();
+                            field->setFocus();
+                            QApplication::processEvents();
+                        }
+                    browse.InspectorCancel();
                     TfmMaterialReplace replace(editor.Sections()[0].Layers[0].Material, &editor);
                 }
             }

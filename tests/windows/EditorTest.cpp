@@ -179,6 +179,35 @@ private slots:
         QCOMPARE(Editor->Sections()[0].Layers.size(), std::size_t(4));
     }
 
+    // A material of the construction changed in the chooser, the choice then cancelled:
+    // the U-value follows the new value at once.
+    void materialChangedInTheChooserRecalculates()
+    {
+        TSimpleMaterialDesc d;
+        d.Names = {"Isolant maison", "", "", ""};
+        d.Group = 5;
+        d.Lambda = 0.04;
+        d.MuMin = d.MuMax = 1;
+        Dm->Materials().CreateSimpleMaterial(d, lcUser);
+        QVERIFY(d.Material != nullptr);
+        Open("001[1;0:0.2@" + std::string(kConcrete) + ";0.12@" + d.Material->Identifier + ";]");
+        const double uBefore = Editor->UResult().U;
+        const TMaterial* own = d.Material;
+        AnswerModal([own](QWidget* w) {
+            auto* chooser = qobject_cast<TfmMaterialSearch*>(w);
+            QVERIFY(chooser != nullptr && chooser->SelectMaterial(own));
+            chooser->findChild<QPushButton*>(QStringLiteral("bt__MatModify"))->click();
+            chooser->findChild<TNumericEdit*>(QStringLiteral("enMatConductivity"))->SetValue(0.08);
+            chooser->findChild<QPushButton*>(QStringLiteral("bt__MatSave"))->click();
+            chooser->findChild<QPushButton*>(QStringLiteral("bb__Cancel"))->click();
+        });
+        Trigger("ac__AddLayer");
+        QCOMPARE(Editor->Sections()[0].Layers.size(), std::size_t(2)); // nothing added
+        QCOMPARE(own->Lambda, 0.08);
+        QVERIFY(Editor->UResult().U > uBefore);
+        CheckU();
+    }
+
     void thicknessEditedInPlaceUndoAndRedo()
     {
         Open(WallText());
