@@ -83,7 +83,7 @@ TEST(CliLibrary, CheckListsTheLoadingErrors)
     EXPECT_EQ(bad.code, 1);
     EXPECT_NE(bad.err.find("Impossible de lire le format du fichier \"" + kBad + "/broken.cel\""), std::string::npos)
         << bad.err;
-    EXPECT_NE(bad.err.find("Le materiel \"Brique\" a été ignoré lors de la lecture du fichier \"" + kBad +
+    EXPECT_NE(bad.err.find("Le matériau \"Brique\" a été ignoré lors de la lecture du fichier \"" + kBad +
                            "/copy.cel\" car il avait déjà été trouvé dans le fichier \"" + kBad + "/catalogue.cel\"."),
               std::string::npos)
         << bad.err;
