@@ -10,11 +10,15 @@ pressure (MNVP) and writes one climate:
 - annual mean temperature ("Te avr"): the normals' annual TAVG;
 - minimum temperature ("Te min", "HumTeMin"): the mean daily minimum of the coldest
   month (the lowest monthly TMIN); the normals hold no design temperature;
-- monthly relative humidity ("HumRelHum"): mean vapour pressure over the saturation
-  pressure at the monthly mean temperature, with the saturation formula of the
-  condensation calculation (EN ISO 13788: over water from 0 degrees C, over ice below),
-  so that a condensation run against the climate recovers the normals' vapour pressure;
-  at most 1;
+- monthly relative humidity ("HumRelHum"): the measured monthly mean relative humidity
+  of the station's data sheet (WMO parameter 38, as extracted into
+  data/sources/climgen/normals.csv.gz) wherever the normals give it; for a month without
+  it, the mean vapour pressure over the saturation pressure at the monthly mean
+  temperature, with the saturation formula of the condensation calculation (EN ISO 13788:
+  over water from 0 degrees C, over ice below), at most 1. The ratio of the means is not
+  the mean of the hourly ratios: vapour pressure over saturation at the mean temperature
+  runs about 5 points above the measured humidity in lowland winters (Bern January 88.8
+  against 83.9 %) and reaches 100 % in cold valleys, hence measured humidity first;
 - position and altitude of the station; irradiance arrays empty.
 
 A station without all twelve months of the three parameters is left out (and listed).
@@ -27,6 +31,7 @@ Run: python3 tools/wmo_normals_to_clm.py --normals ../shared/data/wmo-normals-19
 """
 import argparse
 import csv
+import gzip
 import math
 import os
 import sys
@@ -230,9 +235,36 @@ def climate_id(wmo):
     return str(uuid.uuid5(ID_NAMESPACE, "wmo-station-" + wmo)).upper()
 
 
-def climate_lines(wmo, name, country, region, data):
+def read_measured_rh(path):
+    """WMO number -> 12 measured monthly relative humidities in % (None where missing)."""
+    result = {}
+    key = None
+    with gzip.open(path, "rt", encoding="utf-8") as f:
+        for line in f:
+            fields = line.rstrip("\n").split(",")
+            if fields[0] == "S":
+                key = fields[1]
+            elif fields[0] == "RH" and key is not None and key.isdigit():
+                result["%05d" % int(key)] = [float(x) if x else None for x in fields[1:13]]
+    return result
+
+
+def relative_humidity(mnvp, tavg, measured):
+    """Monthly relative humidity (0..1) and how many months are measured."""
+    rh = []
+    count = 0
+    for m, (e, t) in enumerate(zip(mnvp, tavg)):
+        if measured is not None and measured[m] is not None:
+            rh.append(round(measured[m] / 100, 4))
+            count += 1
+        else:
+            rh.append(min(1.0, round(e * 100 / psat(t), 4)))
+    return rh, count
+
+
+def climate_lines(wmo, name, country, region, data, measured=None):
     (lat, lon, alt, tavg, annual), tmin, mnvp = data
-    rh = [min(1.0, round(e * 100 / psat(t), 4)) for e, t in zip(mnvp, tavg)]
+    rh, _ = relative_humidity(mnvp, tavg, measured)
     te_min = min(tmin)
     reference = f"{REFERENCE}\u00a6WMO {wmo}\u00a61"
     return [
@@ -273,8 +305,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--normals", required=True, help="folder of the WMO normals 1991-2020")
     parser.add_argument("--out", required=True, help="output folder (data/CLM)")
+    parser.add_argument("--measured", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data",
+                                                           "sources", "climgen", "normals.csv.gz"),
+                        help="extract of the station sheets with the measured relative humidity")
     args = parser.parse_args()
     tables = {p: read_composite(args.normals, p) for p in PARAMETERS}
+    measured_rh = read_measured_rh(args.measured)
+    from_measured = from_vapour = 0
     by_country = {}
     left_out = []
     for wmo, (name, country, region) in STATIONS.items():
@@ -283,7 +320,13 @@ def main():
             left_out.append(f"{wmo} {name}")
             continue
         data = (rows[0], rows[1][3], rows[2][3])
-        by_country.setdefault(country, []).append((climate_id(wmo), climate_lines(wmo, name, country, region, data)))
+        _, count = relative_humidity(data[2], data[0][3], measured_rh.get(wmo))
+        from_measured += count
+        from_vapour += 12 - count
+        if count < 12:
+            print(f"{wmo} {name}: {12 - count} months of humidity from vapour pressure", file=sys.stderr)
+        by_country.setdefault(country, []).append(
+            (climate_id(wmo), climate_lines(wmo, name, country, region, data, measured_rh.get(wmo))))
     os.makedirs(args.out, exist_ok=True)
     total = 0
     for country, sections in sorted(by_country.items()):
@@ -293,7 +336,7 @@ def main():
             f.write(file_bytes(sections))
         total += len(sections)
         print(f"{path}: {len(sections)} climates")
-    print(f"{total} climates written")
+    print(f"{total} climates written; humidity: {from_measured} months measured, {from_vapour} from vapour pressure")
     for station in left_out:
         print(f"left out (incomplete normals): {station}", file=sys.stderr)
 

@@ -46,7 +46,7 @@ void AppendLayerTable(std::string& out, const TGlaserSection& g, int n, const TT
     const std::string layers = text("Layers", "Couches");
     out += "\n" + layers;
     out += "\n" + layers + TabJoined(g, [&number](const TGlaserLayer&) { return IntToText(++number); });
-    out += "\n" + text("Material", "Materiel") + TabJoined(g, [language](const TGlaserLayer& l) {
+    out += "\n" + text("Material", "Matériau") + TabJoined(g, [language](const TGlaserLayer& l) {
                return l.Material ? l.Material->Name(language) : std::string();
            });
     out += "\n" + text("Thickness", "Epaisseur") + TabJoined(g, [n](const TGlaserLayer& l) { return Rounded(l.D, n); });

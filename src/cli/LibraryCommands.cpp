@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <set>
 
 namespace kivo {
@@ -161,14 +162,20 @@ int RunCheck(const TLibraryCommands& c, std::ostream& out, std::ostream& err)
     } catch (const std::exception& e) {
         errors.push_back(e.what());
     }
-    std::vector<std::string> ids;
-    std::vector<TLcaListItem> names;
-    BuildLcaLists(categories, "fr", ids, names, nullptr);
-    const std::set<std::string> known(ids.begin(), ids.end());
+    std::map<std::string, std::string> units; // braced identifier -> unit
+    for (int i = 0; i < categories.Count(); ++i)
+        units[AddBraces(UpperCase(categories.Text(i, "uqId")), true)] = categories.Text(i, "Unit");
     for (int i = 0; i < list->MaterialCount(); ++i) {
         const TMaterial& m = list->Material(i);
-        if (m.HasLcaRef() && !known.contains(AddBraces(UpperCase(m.LcaRef), true)))
+        if (!m.HasLcaRef())
+            continue;
+        const auto unit = units.find(AddBraces(UpperCase(m.LcaRef), true));
+        if (unit == units.end())
             errors.push_back("material " + m.Identifier + " names the unknown life-cycle category " + m.LcaRef);
+        else if (!LcaUnitFitsLayer(unit->second, m.Thickness))
+            errors.push_back("material " + m.Identifier + " names the life-cycle category " + m.LcaRef +
+                             " counted per " + (unit->second.empty() ? std::string("(no unit)") : unit->second) +
+                             (SameText(unit->second, "m2") ? " but has no fixed thickness" : ", not per kg"));
     }
     int entries = 0;
     for (int i = 0; i < list->LibraryCount(); ++i) {

@@ -154,8 +154,14 @@ void DailyGlobal(WorkState& s, const TransitionTable& table)
 
         double absolute = 1.0, relative = 0.01;
         std::array<double, 32> k{};
+        std::array<double, 32> best{};
+        double bestMean = -1;
         for (int repetition = 1;; ++repetition) {
             const double mean = DrawMonth(s, table, m, monthClass, previous, k);
+            if (bestMean < 0 || std::fabs(mean - target) < std::fabs(bestMean - target)) {
+                best = k;
+                bestMean = mean;
+            }
             if (repetition >= 250) {
                 absolute = std::max(absolute, 2.0);
                 relative = std::max(relative, 0.02);
@@ -163,18 +169,24 @@ void DailyGlobal(WorkState& s, const TransitionTable& table)
             if (std::fabs(mean - target) <= absolute || std::fabs(mean - target) <= relative * target)
                 break;
             if (repetition == 500) {
-                if (mean > target + 5.0) {
-                    monthClass = std::max(1, monthClass - 1);
-                } else if (monthClass == 10) {
+                // Move the class towards the target; where it cannot move, widen the tolerance.
+                if (mean > target && monthClass > 1) {
+                    --monthClass;
+                } else if (mean < target && monthClass < 10) {
+                    ++monthClass;
+                } else {
                     absolute = 3.0;
                     relative = 0.03;
-                } else {
-                    ++monthClass;
                 }
             }
             if (repetition >= 1000) {
-                s.failed = true;
-                return;
+                // No draw came close enough (a twilight month whose few sunlit days carry the
+                // whole mean, with the darkest days held at their lower bound): the closest
+                // draw, scaled to the month's mean.
+                const double scale = bestMean > 0 ? target / bestMean : 1.0;
+                for (int j = 0; j < kMonthDays[m]; ++j)
+                    k[j] = std::min(1.1, best[j] * scale);
+                break;
             }
         }
         for (int j = 0, d = FirstDay(m); d <= LastDay(m); ++d, ++j) {

@@ -332,4 +332,11 @@ std::string LcaValueOf(const std::vector<std::string>& ids, const std::vector<TL
     return TakeField(rest, '|', kField[selector]);
 }
 
+bool LcaUnitFitsLayer(std::string_view unit, double fixedThickness)
+{
+    if (SameText(unit, "kg"))
+        return true;
+    return SameText(unit, "m2") && fixedThickness > 0;
+}
+
 } // namespace kivo

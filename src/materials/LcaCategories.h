@@ -109,4 +109,9 @@ std::string LcaIdOfName(const std::vector<std::string>& ids, const std::vector<T
 std::string LcaValueOf(const std::vector<std::string>& ids, const std::vector<TLcaListItem>& names,
                        const std::vector<TLcaListItem>& values, std::string_view kbobEq, int selector);
 
+// Whether a category counted per `unit` fits a material layer (measured by its volume
+// and mass): per kg always; per m2 only for a product of a fixed thickness (fixedThickness
+// in m above 0), whose sheets the category counts; per m, m3, piece or no unit never.
+bool LcaUnitFitsLayer(std::string_view unit, double fixedThickness);
+
 } // namespace kivo

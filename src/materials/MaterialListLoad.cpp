@@ -176,7 +176,7 @@ void TMaterialList::DropDuplicateEntries(TMaterialsDB& db, const std::string& pa
             if (libraryClass == lcApp || libraryClass == lcProducer) {
                 const std::string otherPath = other >= 0 ? LibraryPath(other) : std::string("?");
                 std::string text = Dict("loadMCT_DuplicateMatId",
-                                        "Le materiel \"%name%\" a été ignoré lors de la lecture du fichier \"%f1%\" car "
+                                        "Le matériau \"%name%\" a été ignoré lors de la lecture du fichier \"%f1%\" car "
                                         "il avait déjà été trouvé dans le fichier \"%f2%\".");
                 text = ReplaceIgnoringCase(text, "%name%", e.GetDisplayName("", CurrentLanguageCode()));
                 text = ReplaceIgnoringCase(text, "%f1%", path);

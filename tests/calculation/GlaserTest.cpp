@@ -335,7 +335,7 @@ TEST(Glaser, DetailTextLayout)
     const TGlaserSection g = RunSection(mats, kWall, Conditions(kTe, 20, 0.55, 0.85));
     const std::string d = DetailText(g, 3, FrenchDefaults());
     EXPECT_EQ(d.substr(0, d.find('\n')), "Rsi\t0.25\tRse\t0.04\tU\t0.181\tDeltaXs\t0.56");
-    EXPECT_NE(d.find("\nCouches\nCouches\t1\t2\t3\nMateriel\t"), std::string::npos);
+    EXPECT_NE(d.find("\nCouches\nCouches\t1\t2\t3\nMatériau\t"), std::string::npos);
     EXPECT_NE(d.find("\nEpaisseur\t0.013\t0.16\t0.06\nmuMean\t8\t1\t5\nlambda\t0.25\t0.04\t0.05\nR\t0.05\t4\t1.2"),
               std::string::npos);
     // Months from November; each month block: a header and twelve profile lines.

@@ -328,7 +328,7 @@ TEST(CliCalc, ConditionsFromTheProgramsClimates)
     ASSERT_EQ(flags.code, 0) << flags.err;
     const auto f = nlohmann::json::parse(flags.out)[0];
     EXPECT_EQ(f["options"]["climate"]["name"], "Zürich-Fluntern");
-    EXPECT_EQ(f["options"]["summary"], "standard: SIA 180, External wall against outside air");
+    EXPECT_EQ(f["options"]["summary"], "standard: SIA 180, Wall against outside air");
     EXPECT_EQ(f["conditions"]["Ti"][6].get<double>(), 22);
     EXPECT_EQ(f["conditions"]["HRi"][6].get<double>(), 0.5);
     EXPECT_NEAR(f["conditions"]["Te"][0].get<double>(), 0.9 - 2.5, 1e-12); // 500 m above the station

@@ -83,7 +83,7 @@ TEST(CliLibrary, CheckListsTheLoadingErrors)
     EXPECT_EQ(bad.code, 1);
     EXPECT_NE(bad.err.find("Impossible de lire le format du fichier \"" + kBad + "/broken.cel\""), std::string::npos)
         << bad.err;
-    EXPECT_NE(bad.err.find("Le materiel \"Brique\" a été ignoré lors de la lecture du fichier \"" + kBad +
+    EXPECT_NE(bad.err.find("Le matériau \"Brique\" a été ignoré lors de la lecture du fichier \"" + kBad +
                            "/copy.cel\" car il avait déjà été trouvé dans le fichier \"" + kBad + "/catalogue.cel\"."),
               std::string::npos)
         << bad.err;
@@ -91,6 +91,45 @@ TEST(CliLibrary, CheckListsTheLoadingErrors)
     EXPECT_NE(bad.err.find("names the unknown life-cycle category {A3BBA042-97AF-4B5C-AF00-E049CEF1A557}"),
               std::string::npos);
     EXPECT_NE(bad.out.find("6 errors"), std::string::npos) << bad.out;
+}
+
+// A life-cycle category must count the material in a unit a layer has: per kg, or per m2
+// for a product of a fixed thickness.
+TEST(CliLibrary, CheckReportsLifeCycleUnitsThatDoNotFitTheMaterial)
+{
+    struct TCase {
+        const char* Unit;
+        bool FixedThickness;
+        const char* Error; // empty: no error
+    };
+    const TCase cases[] = {
+        {"kg", false, ""},
+        {"m2", true, ""},
+        {"m2", false, "counted per m2 but has no fixed thickness"},
+        {"m", true, "counted per m, not per kg"},
+    };
+    const std::string catalogue = kivo::test::ReadFile(kGood + "/catalogue.cel");
+    for (const auto& c : cases) {
+        kivo::test::TTempFolder folder;
+        std::string cel = catalogue;
+        if (!c.FixedThickness)
+            cel.replace(cel.find("<geometry thick=\"120\"/>"), std::string("<geometry thick=\"120\"/>").size(), "<geometry/>");
+        kivo::test::WriteFile(folder / "catalogue.cel", cel);
+        kivo::test::WriteFile(folder / "categories.lca", std::string("uqId;Ref;Unit;Name_Fr;Name_De;gwp;\n"
+                                                                          "A3BBA042-97AF-4B5C-AF00-E049CEF1A557;1;") +
+                                                              c.Unit + ";Laine de roche;Steinwolle;0.82;\n");
+        const TCliRun run = RunCli({"library", "check", "--library-folder", folder.Path()});
+        SCOPED_TRACE(std::string(c.Unit) + (c.FixedThickness ? " fixed" : " free"));
+        if (*c.Error == '\0') {
+            EXPECT_EQ(run.code, 0) << run.err;
+        } else {
+            EXPECT_EQ(run.code, 1);
+            EXPECT_NE(run.err.find(std::string("names the life-cycle category {A3BBA042-97AF-4B5C-AF00-E049CEF1A557} ") +
+                                   c.Error),
+                      std::string::npos)
+                << run.err;
+        }
+    }
 }
 
 // Validity for other readers of the format: findings of a definition are warnings.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace climdata_test;
@@ -39,6 +40,30 @@ TEST(GeneratedClimate, EveryLandPointOfAFiveDegreeGridGetsAClimate)
         }
     }
     EXPECT_GT(sites, 500);
+}
+
+TEST(GeneratedClimate, NoPointOfATenDegreeGridFailsInItsDailyIrradiance)
+{
+    // Every node of a 10-degree grid, poles, polar twilight and sea included: land nodes
+    // get a climate; sea nodes far from every station may be refused, but never for
+    // daily irradiance that does not come out (status -997).
+    const std::vector<std::int32_t> terrain = ReadInts(GeneratorFolder() + "tbase_30d.bin");
+    ASSERT_EQ(terrain.size(), 1u + 360 * 720);
+    int sites = 0;
+    for (int lat = -90; lat <= 90; lat += 10) {
+        for (int lon = -180; lon <= 180; lon += 10) {
+            const int row = std::min(359, (lat + 90) * 2), column = std::min(719, (lon + 180) * 2);
+            const int altitude = terrain[1 + row * 720 + column];
+            const std::string where = std::to_string(lat) + " " + std::to_string(lon);
+            const Climate c = Generate(static_cast<float>(lat), static_cast<float>(lon),
+                                       static_cast<float>(std::max(0, altitude)));
+            ++sites;
+            EXPECT_NE(c.first, -997) << where;
+            if (altitude > 0)
+                ExpectPlausible(c, where);
+        }
+    }
+    EXPECT_EQ(sites, 703);
 }
 
 TEST(GeneratedClimate, RemotePlacesGetAClimate)

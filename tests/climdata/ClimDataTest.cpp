@@ -72,7 +72,7 @@ TEST(ClimDataFiles, StationTablesStayWithinTheGeneratorsRecordLimits)
         {"world_ttc.bin", 4865, 4000, -700, 450},
         {"world_tdc.bin", 4851, 3000, -800, 320},
         {"world_ffc.bin", 4810, 1000, -1000, 300}, // -1000: no wind known at a filler record
-        {"world_ghc.bin", 1452, 1300, 0, 420 * 10},
+        {"world_ghc.bin", 1900, 1790, 0, 420 * 10},
     };
     for (const Table& t : tables) {
         const std::vector<std::int32_t> ints = ReadInts(GeneratorFolder() + t.name);
@@ -231,4 +231,36 @@ TEST(GeneratedClimate, BernLooksLikeBern)
     EXPECT_LT(global, 150.0);
     EXPECT_GT(c.gh[6], 4.0 * c.gh[11]);
     EXPECT_GT(c.south[0], c.gh[0]); // the low winter sun favours a south wall
+}
+
+TEST(GeneratedIrradiance, AlpineValleysAndMountainsKeepTheirOwnSunshine)
+{
+    // Annual global irradiance (kWh/m2) where the review found it wrong: the southern
+    // Alpine valleys came out 13-18 % low (their stations had been thinned out of the
+    // table and were interpolated from the north side), mountains equal to the lowland.
+    auto annual = [](float lat, float lon, float alt) {
+        const Climate c = Generate(lat, lon, alt);
+        EXPECT_TRUE(c.ok()) << lat << " " << lon;
+        double sum = 0;
+        for (double g : c.gh)
+            sum += g;
+        return sum / 12 * 8.76;
+    };
+    struct Site {
+        const char* name;
+        float lat, lon, alt;
+        double low, high; // from the station's own sunshine: Locarno 1342, Lugano 1311, Stabio 1303, Chur 1188
+    };
+    const Site sites[] = {
+        {"Locarno-Monti", 46.172f, 8.788f, 367, 1290, 1390},
+        {"Lugano", 46.004f, 8.960f, 273, 1260, 1360},
+        {"Stabio", 45.843f, 8.932f, 351, 1250, 1350},
+        {"Chur", 46.870f, 9.530f, 556, 1140, 1240},
+    };
+    for (const Site& s : sites) {
+        const double g = annual(s.lat, s.lon, s.alt);
+        EXPECT_TRUE(g > s.low && g < s.high) << s.name << ": " << g;
+    }
+    // The high-altitude station sees more than the plateau below it.
+    EXPECT_GT(annual(46.548f, 7.985f, 3571), 1.04 * annual(46.991f, 7.464f, 553)) << "Jungfraujoch against Bern";
 }

@@ -116,6 +116,30 @@ TEST(ClimgenGeneration, ClearMonthReproducesTheClearSkyDays)
     EXPECT_EQ(-999.0, s.globalDay[1]);
 }
 
+TEST(ClimgenGeneration, AMonthTheDrawsCannotReachStillGetsItsMean)
+{
+    // Every row draws the darkest class: no draw comes near a clear-sky index of 0.5 (as
+    // in a twilight month whose few sunlit days carry the mean). The run goes on with
+    // the closest draw scaled to the mean instead of failing.
+    WorkState& s = StateAt(46.9, 7.4, 550, DataFolder());
+    MonthlyTurbidity(s);
+    HourlyClearSky(s);
+    for (int m = 1; m <= 12; ++m)
+        s.global[m] = -999;
+    s.global[4] = 0.5 * s.clearSkyMonth[4];
+    TransitionTable table{};
+    for (auto& row : table)
+        row = {1000, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    DailyGlobal(s, table);
+    ASSERT_FALSE(s.failed);
+    double sum = 0;
+    for (int d = FirstDay(4); d <= LastDay(4); ++d) {
+        sum += s.globalDay[d];
+        EXPECT_LE(s.globalDay[d], 1.1 * s.clearSkyDay[d]);
+    }
+    EXPECT_NEAR(s.global[4], sum / 30, 1e-6);
+}
+
 TEST(ClimgenGeneration, MarkovDraws)
 {
     TransitionTable table{};

@@ -113,5 +113,21 @@ TEST(LcaCategories, ListsAndLookUps)
     EXPECT_EQ(LcaValueOf(ids, names, values, ids[1], 3), "609");
 }
 
+TEST(LcaCategories, UnitThatFitsAMaterialLayer)
+{
+    struct TCase {
+        const char* Unit;
+        double Thickness;
+        bool Fits;
+    };
+    const TCase cases[] = {
+        {"kg", 0, true},    {"KG", 0.2, true},    {"m2", 0.0015, true}, {"m2", 0, false},
+        {"m", 0, false},    {"m", 0.01, false},   {"m3", 0, false},     {"pce", 0.01, false},
+        {"", 0, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LcaUnitFitsLayer(c.Unit, c.Thickness), c.Fits) << c.Unit << " " << c.Thickness;
+}
+
 } // namespace
 } // namespace kivo

@@ -162,9 +162,9 @@ TEST(MaterialList, DuplicateEntriesAcrossCatalogues)
     const TLoaded l = Load(f);
     const std::string first = f.Mct("b-first.cel"), second = f.Mct("a-second.cel");
     EXPECT_EQ(Joined(l.errors),
-              "Le materiel \"Doublon\" a été ignoré lors de la lecture du fichier \"" + second +
+              "Le matériau \"Doublon\" a été ignoré lors de la lecture du fichier \"" + second +
                   "\" car il avait déjà été trouvé dans le fichier \"" + first + "\".\n"
-                  "Le materiel \"Brique\" a été ignoré lors de la lecture du fichier \"" + f.Mct("c-all-duplicate.cel") +
+                  "Le matériau \"Brique\" a été ignoré lors de la lecture du fichier \"" + f.Mct("c-all-duplicate.cel") +
                   "\" car il avait déjà été trouvé dans le fichier \"" + second + "\".");
     int file = -1;
     ASSERT_NE(l.list->FindEntry(Id(1), false, &file), nullptr);

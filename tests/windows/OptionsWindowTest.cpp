@@ -116,7 +116,7 @@ private slots:
         WhenOpen([](TfmKivoOptions& w) { w.findChild<TRadioGroup*>(QStringLiteral("rgEnvType"))->SetItemIndex(0); });
         window.findChild<QAction*>(QStringLiteral("ac__CalcOptions"))->trigger();
         QCOMPARE(window.CalcOptions().envtype, std::uint8_t{1});
-        QVERIFY(window.findChild<QLabel*>(QStringLiteral("laOpts"))->text().contains(QStringLiteral("Plafond")));
+        QVERIFY(window.findChild<QLabel*>(QStringLiteral("laOpts"))->text().contains(QStringLiteral("Toit ou plafond")));
         // The stored default follows, and every construction row is recalculated.
         QCOMPARE(dm->CalcOptions().envtype, std::uint8_t{1});
         TConstructionListModel* model = window.ListModel();

@@ -12,6 +12,8 @@
 #include "materials/MaterialsDB.h"
 #include "translation/Translater.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -101,6 +103,81 @@ void SetNames(TBasicMaterialDB& e, const TLine& l, std::size_t first)
         e.Information().SetName(kLanguages[i], "", l.Fields[first + i]);
 }
 
+// The sources a value may name (column "src"), with their citation per language
+// (fr, de, en, it).
+struct TSource {
+    const char* Key;
+    std::array<const char*, 4> Text;
+};
+const std::vector<TSource> kSources{
+    {"ISO10456", {"EN ISO 10456:2007, tableau 3", "EN ISO 10456:2007, Tabelle 3", "EN ISO 10456:2007, Table 3",
+                  "EN ISO 10456:2007, prospetto 3"}},
+    {"EN1745", {"EN 1745:2012 (λ10,dry, P = 50 %)", "EN 1745:2012 (λ10,dry, P = 50 %)", "EN 1745:2012 (λ10,dry, P = 50 %)",
+                "EN 1745:2012 (λ10,dry, P = 50 %)"}},
+    {"DIN4108-4", {"DIN 4108-4:2020", "DIN 4108-4:2020", "DIN 4108-4:2020", "DIN 4108-4:2020"}},
+    {"TYP", {"valeur typique de produits, d'aucune norme", "typischer Produktwert, aus keiner Norm",
+             "typical product value, not from a standard", "valore tipico di prodotti, non da una norma"}},
+};
+// The values a source is given for, with their symbols; "d" is the fixed thickness.
+const std::vector<std::pair<std::string, std::array<const char*, 4>>> kValues{
+    {"lambda", {"λ", "λ", "λ", "λ"}},
+    {"rho", {"ρ", "ρ", "ρ", "ρ"}},
+    {"c", {"c", "c", "c", "c"}},
+    {"mu", {"μ", "μ", "μ", "μ"}},
+    {"thick", {"épaisseur", "Dicke", "thickness", "spessore"}},
+};
+const std::array<const char*, 4> kSourcesCaption{"Sources des valeurs : ", "Quellen der Werte: ", "Sources of the values: ",
+                                                 "Fonti dei valori: "};
+
+// The source of each value from the "src" field: one source for every value, then
+// "value=source" for those that come from elsewhere ("ISO10456 mu=DIN4108-4").
+std::map<std::string, std::string> ValueSources(const std::string& field, bool fixedThickness, const std::string& where)
+{
+    std::map<std::string, std::string> result;
+    auto known = [&](const std::string& key) {
+        for (const auto& s : kSources)
+            if (key == s.Key)
+                return;
+        throw std::runtime_error(where + ": unknown source " + key);
+    };
+    for (const std::string& token : SplitText(field, ' ')) {
+        if (Trim(token).empty())
+            continue;
+        const auto eq = token.find('=');
+        if (eq == std::string::npos) {
+            known(token);
+            for (const auto& v : kValues)
+                result[v.first] = token;
+            continue;
+        }
+        const std::string value = token.substr(0, eq), key = token.substr(eq + 1);
+        known(key);
+        if (!std::any_of(kValues.begin(), kValues.end(), [&](const auto& v) { return v.first == value; }))
+            throw std::runtime_error(where + ": unknown value " + value + " in src");
+        result[value] = key;
+    }
+    if (result.size() != kValues.size())
+        throw std::runtime_error(where + ": src does not name a source for every value");
+    if (!fixedThickness)
+        result.erase("thick");
+    return result;
+}
+
+// "Sources of the values: λ, ρ, c: EN ISO 10456:2007, Table 3; μ: typical ..." in a language.
+std::string SourcesText(const std::map<std::string, std::string>& sources, std::size_t language)
+{
+    std::vector<std::string> parts;
+    for (const auto& s : kSources) {
+        std::vector<std::string> symbols;
+        for (const auto& v : kValues)
+            if (auto it = sources.find(v.first); it != sources.end() && it->second == s.Key)
+                symbols.push_back(v.second[language]);
+        if (!symbols.empty())
+            parts.push_back(JoinText(symbols, ", ") + (language == 0 ? " : " : ": ") + s.Text[language]);
+    }
+    return kSourcesCaption[language] + JoinText(parts, language == 0 ? " ; " : "; ");
+}
+
 struct TCatalogue {
     TMaterialsDB Db;
     std::map<std::string, std::unique_ptr<TMaterial>, std::less<>> ByKey;
@@ -118,6 +195,12 @@ void AddMaterials(TCatalogue& cat, const std::string& path, const std::map<std::
         info.SetGroup(GroupOf(f[1], l, path));
         info.SetElementFlags(15);
         SetNames(*e, l, 2);
+        const auto sources = ValueSources(f[14], Num(l, 12, path) > 0, path + " line " + std::to_string(l.Number));
+        for (std::size_t i = 0; i < kLanguages.size(); ++i) {
+            TOMatDBBase& x = info.Explanations().AddNew();
+            x.SetText(explanation_props::lang, kLanguages[i]);
+            x.SetText(explanation_props::text, SourcesText(sources, i));
+        }
         info.AddCountry("", kEditionDay, 0);
         TOMatdb_layer& layer = e->AddLayer();
         layer.SetId(StableGuid("kivo-generic/" + f[0]));

@@ -1,5 +1,7 @@
 #include "Kbob.h"
 
+#include "Catalogue.h"
+
 #include "helpers/Files.h"
 #include "helpers/Guid.h"
 #include "helpers/Numbers.h"
@@ -157,8 +159,10 @@ TKbobResult BuildKbobTable(const std::string& listCsv, const std::string& namesC
         const std::string id = Trim(r[0]);
         auto& notes = result.Notes;
         std::string nameDe = RepairDoubleEncoding(Trim(r[2]), id, notes);
-        if (auto f = kFootnotes.find(id); f != kFootnotes.end() && nameDe.ends_with(f->second))
+        if (auto f = kFootnotes.find(id); f != kFootnotes.end() && nameDe.ends_with(f->second)) {
             nameDe.resize(nameDe.size() - f->second.size());
+            notes.push_back(id + ": footnote marker \"" + Trim(f->second) + "\" removed from the name (\"" + nameDe + "\")");
+        }
         const auto gwp = Number(r[3]);
         auto ubp = Number(r[4]);
         auto penre = Number(r[5]);
@@ -183,8 +187,11 @@ TKbobResult BuildKbobTable(const std::string& listCsv, const std::string& namesC
         }
         auto density = Number(r[6]);
         const auto minD = Number(r[7]), maxD = Number(r[8]);
-        if (!density && minD && maxD)
+        if (!density && minD && maxD) {
             density = (*minD + *maxD) / 2;
+            notes.push_back(id + ": density given as the range " + FloatToInvariant(*minD) + "-" + FloatToInvariant(*maxD) +
+                            " kg/m3; its midpoint " + FloatToInvariant(*density) + " taken");
+        }
         const std::string unit = UnitOf(id, nameDe, density, minD && maxD, notes);
         const auto n = names.find(id);
         if (n == names.end())
@@ -228,8 +235,86 @@ TKbobResult BuildKbobTable(const std::string& listCsv, const std::string& namesC
         set("Categ_de", std::string(family->Names[2]));
         set("Categ_it", std::string(family->Names[3]));
         result.Table.Append(std::move(rec));
+        result.Values[id] = {unit, density, penre, gwp, ubp, familyNumber};
     }
     return result;
+}
+
+void AddDerivedCategories(TKbobResult& kbob, const std::string& derivedCsv)
+{
+    const auto rows = ReadCsv(derivedCsv);
+    int ref = kbob.Table.Count();
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const auto& r = rows[i];
+        const std::string where = derivedCsv + " row " + std::to_string(i + 1);
+        if (r.size() != 7)
+            throw std::runtime_error(where + ": " + std::to_string(r.size()) + " fields, 7 expected");
+        const std::string key = Trim(r[0]);
+        const auto density = Number(r[1]);
+        if (!density || *density <= 0)
+            throw std::runtime_error(where + ": no density");
+        // Every term is a per-kg value times its mass share: a per-m2 category is turned
+        // into per kg by its own mass per m2.
+        double nre = 0, gwp = 0, share = 0;
+        std::optional<double> ubp = 0.0;
+        std::vector<std::string> parts;
+        for (const std::string& term : SplitText(Trim(r[6]), '+')) {
+            const std::vector<std::string> t = SplitText(Trim(term), ':');
+            const auto weight = t.size() == 2 ? Number(t[1]) : std::nullopt;
+            const auto base = kbob.Values.find(Trim(t[0]));
+            if (!weight || base == kbob.Values.end())
+                throw std::runtime_error(where + ": bad term \"" + term + "\"");
+            const TKbobValues& v = base->second;
+            double perKg = 1;
+            if (v.Unit == "m2" && v.Density && *v.Density > 0)
+                perKg = 1 / *v.Density;
+            else if (v.Unit != "kg")
+                throw std::runtime_error(where + ": " + base->first + " is counted per " + v.Unit + ", not per kg or m2");
+            nre += *weight * perKg * v.Nre.value_or(0);
+            gwp += *weight * perKg * v.Gwp.value_or(0);
+            if (ubp && v.Ubp)
+                *ubp += *weight * perKg * *v.Ubp;
+            else
+                ubp.reset();
+            share += *weight;
+            parts.push_back(FloatToInvariant(*weight) + " x KBOB " + base->first +
+                            (v.Unit == "m2" ? " / " + FloatToInvariant(*v.Density) + " kg/m2" : std::string()));
+        }
+        if (std::fabs(share - 1) > 0.001)
+            throw std::runtime_error(where + ": the mass shares add up to " + FloatToInvariant(share));
+        const std::string first = Trim(SplitText(Trim(r[6]), ':')[0]);
+        const TFamily* family = FindFamily(kbob.Values.at(first).Family);
+        const std::string uuid = AddBraces(StableGuid("kivo-derived-lca/" + key), true);
+        kbob.UuidOfNumber[key] = uuid;
+        kbob.Values[key] = {"kg", density, nre, gwp, ubp, family->Number};
+        const std::string formula = JoinText(parts, " + ");
+        kbob.Notes.push_back(key + ": derived per kg = " + formula);
+        TLcaRecord rec(LcaFields().size());
+        auto set = [&rec](const char* field, TLcaValue v) { rec[static_cast<std::size_t>(LcaFieldIndex(field))] = std::move(v); };
+        auto round = [](double x) { return RoundToSignificant(3, x); };
+        set("uqId", uuid);
+        set("Ref", static_cast<long long>(++ref));
+        set("Unit", std::string("kg"));
+        set("Category", static_cast<long long>(family->Number));
+        set("Name_Fr", Trim(r[2]));
+        set("Name_De", Trim(r[3]));
+        set("Name_En", Trim(r[4]));
+        set("Name_It", Trim(r[5]));
+        set("density", *density);
+        set("desc_fr", "Dérivé de KBOB : " + formula + ", valeurs par kg");
+        set("desc_en", "Derived from KBOB: " + formula + ", values per kg");
+        set("desc_de", "Abgeleitet aus KBOB: " + formula + ", Werte pro kg");
+        set("desc_it", "Derivato da KBOB: " + formula + ", valori per kg");
+        set("nre", round(nre));
+        set("gwp", round(gwp));
+        if (ubp)
+            set("ubp", round(*ubp));
+        set("Categ_fr", std::string(family->Names[0]));
+        set("Categ_en", std::string(family->Names[1]));
+        set("Categ_de", std::string(family->Names[2]));
+        set("Categ_it", std::string(family->Names[3]));
+        kbob.Table.Append(std::move(rec));
+    }
 }
 
 } // namespace kivo::tools

@@ -22,8 +22,9 @@ int main(int argc, char** argv)
     const std::string sources = IncludeTrailingPathDelimiter(argv[1]);
     const std::string out = IncludeTrailingPathDelimiter(argv[2]);
     try {
-        const tools::TKbobResult kbob =
+        tools::TKbobResult kbob =
             tools::BuildKbobTable(sources + "kbob/kbob_v6_indicators.csv", sources + "kbob/kbob-names.csv");
+        tools::AddDerivedCategories(kbob, sources + "kbob/derived.csv");
         WriteFileAtomic(out + kLcaFileName, kbob.Table.SaveToText());
         WriteFileAtomic(sources + "kbob/kbob-notes.txt", JoinText(kbob.Notes, "\n") + "\n");
         const tools::TCatalogueResult cat = tools::BuildCatalogue(

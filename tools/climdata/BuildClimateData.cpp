@@ -46,7 +46,7 @@ void Note(const std::string& text)
 constexpr std::size_t kTemperatureLimit = 4865;
 constexpr std::size_t kDewPointLimit = 4851;
 constexpr std::size_t kWindLimit = 4810;
-constexpr std::size_t kGlobalLimit = 1452;
+constexpr std::size_t kGlobalLimit = 1900;
 constexpr std::size_t kDistributionLimit = 4951;
 // Lapse rates (K/m) for moving temperatures and dew points between altitudes.
 constexpr double kTemperatureLapse = 0.005;

@@ -98,9 +98,11 @@ double ExtraterrestrialMonthMean(double latDeg, int month)
     return sum / kDaysInMonth[month];
 }
 
-double AngstromGlobal(double latDeg, int month, double sunshineHoursInMonth)
+double AngstromGlobal(double latDeg, int month, double sunshineHoursInMonth, double altitude)
 {
-    // FAO Irrigation and Drainage Paper 56, equations 21 to 25 and 35.
+    // FAO Irrigation and Drainage Paper 56, equations 21 to 25 and 35; the clear-sky share
+    // a + b = 0.75 rises with altitude as in its equation 37, (0.75 + 2e-5 z) / 0.75.
+    const double altitudeFactor = (0.75 + 2e-5 * std::max(0.0, altitude)) / 0.75;
     const double phi = latDeg * kDegToRad;
     const double sunshinePerDay = sunshineHoursInMonth / kDaysInMonth[month];
     double sum = 0;
@@ -114,7 +116,7 @@ double AngstromGlobal(double latDeg, int month, double sunshineHoursInMonth)
         if (ra <= 0 || daylength <= 0)
             continue;
         const double fraction = std::min(1.0, sunshinePerDay / daylength);
-        sum += (0.25 + 0.50 * fraction) * ra; // MJ/m2 per day
+        sum += altitudeFactor * (0.25 + 0.50 * fraction) * ra; // MJ/m2 per day
     }
     return sum / kDaysInMonth[month] * 1e6 / 86400.0;
 }

@@ -22,7 +22,7 @@ double ExtraterrestrialMonthMean(double latDeg, int month);
 // Monthly mean global irradiance in W/m2 (24-hour mean) from the sunshine hours
 // of the month, by Angstrom-Prescott with the FAO-56 coefficients a = 0.25,
 // b = 0.50 and the FAO-56 extraterrestrial radiation of every day of the month.
-double AngstromGlobal(double latDeg, int month, double sunshineHoursInMonth);
+double AngstromGlobal(double latDeg, int month, double sunshineHoursInMonth, double altitude = 0);
 
 // The turbidity the generator works with for a site: the grid value scaled from
 // the one-degree cell's altitude to the site's and damped for turbid skies.

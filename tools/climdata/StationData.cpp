@@ -120,7 +120,7 @@ std::vector<Series> GlobalSeries(const std::vector<Station>& stations)
             Series series{&s, NoMonths(), Origin::FromSunshine};
             const Months sun = s.Get("SUN");
             for (int m = 0; m < 12; ++m)
-                series.values[m] = AngstromGlobal(s.lat, m, sun[m]);
+                series.values[m] = AngstromGlobal(s.lat, m, sun[m], s.alt);
             out.push_back(series);
         }
     }

@@ -105,6 +105,7 @@ def select(stations, classify):
         k = classify(s["lat"], s["lon"])
         if k:
             s["group"] = k[0]
+            s["class"] = k
             groups.setdefault(k[0], []).append(s)
     chosen = []
     for g in sorted(groups):
@@ -191,7 +192,12 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--keep")
+    ap.add_argument("--irradiance", action="store_true",
+                    help="only compare the irradiance of the shipped data set with every station's own sunshine")
     args = ap.parse_args()
+    if args.irradiance:
+        irradiance_against_sunshine(args.build)
+        return
 
     stations = read_normals()
     classify = koppen_lookup()
@@ -218,6 +224,7 @@ def main():
     rh_err = {"measured": [[] for _ in range(12)], "vapour pressure": [[] for _ in range(12)]}
     failures = 0
     by_group = {}
+    by_class = {}
     for s in chosen:
         r = generate(s)
         if r["status"] is not None:
@@ -228,9 +235,11 @@ def main():
             e = r["t"][m] - s["T"][m]
             t_err[m].append(e)
             by_group.setdefault(s["group"], {"t": [], "rh": []})["t"].append(e)
+            by_class.setdefault(s["class"], {"t": [], "rh": []})["t"].append(e)
             erh = r["rh"][m] - ref_rh[m]
             rh_err[kind][m].append(erh)
             by_group[s["group"]]["rh"].append(erh)
+            by_class[s["class"]]["rh"].append(erh)
 
     def summary(errs, limit):
         flat = [e for month in errs for e in month]
@@ -259,6 +268,14 @@ def main():
             g, statistics.mean(abs(e) for e in t), pct(sum(1 for e in t if abs(e) <= 1) / len(t)),
             statistics.mean(abs(e) for e in rh), pct(sum(1 for e in rh if abs(e) <= 5) / len(rh))))
 
+    for k in sorted(by_class):
+        t = by_class[k]["t"]
+        rh = by_class[k]["rh"]
+        print("    class %-3s (%2d stations): T MAE %.2f K (within 1 K %s), RH MAE %.1f (within 5 %s), RH bias %+.1f" % (
+            k, len(t) // 12, statistics.mean(abs(e) for e in t), pct(sum(1 for e in t if abs(e) <= 1) / len(t)),
+            statistics.mean(abs(e) for e in rh), pct(sum(1 for e in rh if abs(e) <= 5) / len(rh)),
+            statistics.mean(rh)))
+
     # Annual global irradiance against the stations that measure it.
     rel = []
     rows = []
@@ -273,6 +290,30 @@ def main():
     print("Annual global irradiance vs %d measuring stations: mean abs error %.1f %%, bias %+.1f %%, "
           "within 10 %%: %s" % (len(rel), 100 * statistics.mean(abs(x) for x in rel), 100 * statistics.mean(rel),
                                 pct(sum(1 for x in rel if abs(x) <= 0.10) / len(rel))))
+
+    # Annual irradiance of the left-out stations with sunshine normals against their own
+    # Angstrom-Prescott value (altitude-corrected as the builder does).
+    rel_sun, by_group_sun = [], {}
+    for s in chosen:
+        if not complete(s.get("SUN")) or complete(s.get("GH")):
+            continue
+        ref = [angstrom(s["lat"], m, s["SUN"][m], s["alt"]) for m in range(12)]
+        r = generate(s)
+        if r["status"] is not None or statistics.mean(ref) <= 0:
+            continue
+        e = statistics.mean(r["gh"]) / statistics.mean(ref) - 1
+        rel_sun.append(e)
+        by_group_sun.setdefault(s["group"], []).append(e)
+    if rel_sun:
+        print("Annual global irradiance vs %d left-out stations with sunshine: mean abs error %.1f %%, bias %+.1f %%, "
+              "within 6 %%: %s, within 10 %%: %s" % (
+                  len(rel_sun), 100 * statistics.mean(abs(x) for x in rel_sun), 100 * statistics.mean(rel_sun),
+                  pct(sum(1 for x in rel_sun if abs(x) <= 0.06) / len(rel_sun)),
+                  pct(sum(1 for x in rel_sun if abs(x) <= 0.10) / len(rel_sun))))
+        for g in sorted(by_group_sun):
+            xs = by_group_sun[g]
+            print("  group %s (%d): bias %+.1f %%, within 6 %%: %s" % (
+                g, len(xs), 100 * statistics.mean(xs), pct(sum(1 for x in xs if abs(x) <= 0.06) / len(xs))))
 
     # Ten sites: monthly irradiance against the clear-sky bound and the station values.
     picks = []
@@ -294,7 +335,7 @@ def main():
         ref = s.get("GH") if complete(s.get("GH")) else None
         mark = ""
         if ref is None:
-            ref = [angstrom(s["lat"], m, s["SUN"][m]) for m in range(12)]
+            ref = [angstrom(s["lat"], m, s["SUN"][m], s["alt"]) for m in range(12)]
             mark = "*"
         gc = [clear_sky_month(s["lat"], s["alt"], site_linke(folder, s["lat"], s["lon"], s["alt"], m), m)
               for m in range(12)]
@@ -310,6 +351,54 @@ def main():
 
     if not args.keep:
         shutil.rmtree(folder)
+
+
+NAMED_SITES = ["LOCARNO", "LUGANO", "MAGADINO", "STABIO", "CHUR", "DAVOS", "SAENTIS", "SANTIS", "JUNGFRAUJOCH",
+               "BELMULLET", "TORSHAVN", "BERGEN", "STORNOWAY", "LERWICK", "REYKJAVIK"]
+
+
+def irradiance_against_sunshine(build):
+    """Generated annual and monthly irradiance of the shipped data set at every station with
+    sunshine normals (or measured irradiance), against its own value: measured, else
+    Angstrom-Prescott with the FAO-56 coefficients from the station's sunshine hours."""
+    stations = read_normals()
+    classify = koppen_lookup()
+    gen = climgen_call.Generator(os.path.join(build, "bin", "Klimovar"))
+    rel, monthly, by_group, named = [], [], {}, []
+    failures = 0
+    for s in stations:
+        measured = complete(s.get("GH"))
+        if not measured and not complete(s.get("SUN")):
+            continue
+        ref = s["GH"] if measured else [angstrom(s["lat"], m, s["SUN"][m], s["alt"]) for m in range(12)]
+        if statistics.mean(ref) <= 0:
+            continue
+        r = gen.monthly(s["lat"], s["lon"], s["alt"], site=3 if s["alt"] < 3 else 0)
+        if r["status"] is not None:
+            failures += 1
+            continue
+        e = statistics.mean(r["gh"]) / statistics.mean(ref) - 1
+        rel.append(e)
+        monthly += [r["gh"][m] / ref[m] - 1 for m in range(12) if ref[m] > 20]
+        k = classify(s["lat"], s["lon"]) or "?"
+        by_group.setdefault(k[0], []).append(e)
+        if any(n in s["name"].upper() for n in NAMED_SITES) and s["country"] in (
+                "Switzerland", "Ireland", "Norway", "United Kingdom", "Faroe Islands", "Iceland", "Denmark"):
+            named.append((s, statistics.mean(r["gh"]), statistics.mean(ref), measured))
+    within = lambda xs, lim: pct(sum(1 for x in xs if abs(x) <= lim) / len(xs))
+    print("Irradiance of the shipped data set at %d stations with sunshine or measured irradiance (%d failed):"
+          % (len(rel), failures))
+    print("  annual: mean abs error %.1f %%, bias %+.1f %%, within 6 %%: %s, within 10 %%: %s" % (
+        100 * statistics.mean(abs(x) for x in rel), 100 * statistics.mean(rel), within(rel, 0.06), within(rel, 0.10)))
+    print("  monthly (months above 20 W/m2): mean abs error %.1f %%, within 10 %%: %s" % (
+        100 * statistics.mean(abs(x) for x in monthly), within(monthly, 0.10)))
+    for g in sorted(by_group):
+        xs = by_group[g]
+        print("  group %s (%d): annual bias %+.1f %%, within 6 %%: %s" % (g, len(xs), 100 * statistics.mean(xs),
+                                                                         within(xs, 0.06)))
+    for s, g, ref, measured in sorted(named, key=lambda x: x[0]["name"]):
+        print("  %-28s %5.0f m  generated %6.1f kWh/m2a, station %6.1f%s (%+.0f %%)" % (
+            s["name"][:28], s["alt"], g * 8.76, ref * 8.76, "" if measured else "*", 100 * (g / ref - 1)))
 
 
 def satellite_value(folder, lat, lon, month):
@@ -364,7 +453,7 @@ def plausibility(folder):
                                                            pct(rejected / n)))
 
 
-def angstrom(lat, month, sun):
+def angstrom(lat, month, sun, alt=0.0):
     first = [1, 32, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335][month]
     days = [31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31][month]
     phi = math.radians(lat)
@@ -377,7 +466,7 @@ def angstrom(lat, month, sun):
                                                 + math.cos(phi) * math.cos(delta) * math.sin(ws))
         n = 24 / math.pi * ws
         if ra > 0 and n > 0:
-            total += (0.25 + 0.5 * min(1.0, sun / days / n)) * ra
+            total += (0.75 + 2e-5 * max(0.0, alt)) / 0.75 * (0.25 + 0.5 * min(1.0, sun / days / n)) * ra
     return total / days * 1e6 / 86400
 
 
