@@ -16,6 +16,7 @@
 #include "windows/Seams.h"
 #include "windows/Translate.h"
 #include "windows/UiText.h"
+#include "windows/Upgrade.h"
 #include "windows/Waiting.h"
 #include "windows/WindowTranslation.h"
 #include "windows/Widgets.h"
@@ -133,7 +134,7 @@ void TfmMaterialsDBSearch::BuildActions()
 
     // Windows that come with later work: present, not yet usable.
     for (QAction* later : {acExport, acEditMaterials, acCheckUpdates, acUpdateImages, acPrint, acProxy,
-                           acUpgrade, TestAction})
+                           TestAction})
         later->setEnabled(false);
 
     connect(acAdd, &QAction::triggered, this, &TfmMaterialsDBSearch::AddConstruction);
@@ -145,6 +146,11 @@ void TfmMaterialsDBSearch::BuildActions()
     connect(acQuit, &QAction::triggered, this, &QWidget::close);
     connect(acAbout, &QAction::triggered, this, [this] { ShowSplash(this, true); });
     connect(acHelp, &QAction::triggered, this, &TfmMaterialsDBSearch::OpenHelp);
+    // An upgrade whose updater has started ends the program, which lets it replace the files.
+    connect(acUpgrade, &QAction::triggered, this, [this] {
+        if (StartUpgrade(this))
+            close();
+    });
     connect(acPhaseDiff, &QAction::toggled, this, [](bool on) {
         if (dmVaromel != nullptr)
             Dm().WriteSetting(TDataLocation::UserData, "config", "ShowPhaseDiffInReport", on ? "1" : "");
