@@ -7,7 +7,9 @@
 #include "windows/Seams.h"
 #include "windows/UiText.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -30,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace kivo {
 
@@ -338,7 +341,28 @@ bool TfmPrepareUpgrade::CreateIt()
         r.PrivateKeyPem = pem.str();
         if (dmVaromel)
             dmVaromel->WriteSetting(TDataLocation::UserData, "Upgrade", "SigningKeyFile", S(edKeyFile->text()));
-        TPublishResult done = PublishUpgrade(r, [this](const std::string& line) { Log(Q(line)); });
+        // The package is written on a worker thread; its log lines reach the window
+        // through its event loop, which keeps running meanwhile.
+        TPublishResult done;
+        std::string error;
+        QEventLoop loop;
+        setEnabled(false);
+        std::thread worker([&] {
+            try {
+                done = PublishUpgrade(r, [this](const std::string& line) {
+                    QMetaObject::invokeMethod(this, [this, text = Q(line)] { Log(text); }, Qt::QueuedConnection);
+                });
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+        loop.exec();
+        worker.join();
+        QCoreApplication::sendPostedEvents(this);
+        setEnabled(true);
+        if (!error.empty())
+            throw std::runtime_error(error);
         Package = Q(done.PackagePath);
         Log(QStringLiteral("compress process done: %1").arg(Package));
     } catch (const std::exception& e) {
