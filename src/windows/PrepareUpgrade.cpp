@@ -189,6 +189,9 @@ TfmPrepareUpgrade::TfmPrepareUpgrade(TPrepareUpgradeSetup setup, QWidget* parent
     layout->addLayout(buttons);
     resize(900, 700);
     RefreshList();
+    if (!typed.Password.empty())
+        Log(QStringLiteral("The server address of dev.ini holds a password: it is used from the desktop's secret "
+                           "service (or for this session) from now on; remove it from dev.ini."));
 }
 
 void TfmPrepareUpgrade::AddFile(const QString& path)

@@ -270,6 +270,13 @@ private slots:
         QVERIFY(!QFile::exists(package));
         QVERIFY(!QFile::exists(copied));
         QCOMPARE(tool.findChild<QTableWidget*>("sgUpgrades")->rowCount(), 1);  // the second publication
+
+        // A password in the server address of dev.ini is taken out of the shown address.
+        setup.FtpAddress = "sftp://dev:s3cret@host/up/";
+        TfmPrepareUpgrade fromDevIni(setup);
+        QCOMPARE(fromDevIni.findChild<QLineEdit*>("edFtp")->text(), QStringLiteral("sftp://dev@host/up/"));
+        QVERIFY(fromDevIni.LogLines().join('\n').contains(QStringLiteral("remove it from dev.ini")));
+        QVERIFY(!fromDevIni.LogLines().join('\n').contains(QStringLiteral("s3cret")));
     }
 };
 
