@@ -12,6 +12,8 @@ namespace kivo {
 
 namespace {
 
+constexpr int kFillBand = 64;
+
 Qt::BrushStyle QtHatch(TBrushStyle style)
 {
     switch (style) {
@@ -138,7 +140,11 @@ void TQtCanvas::Rectangle(int x1, int y1, int x2, int y2)
         // fill, far cheaper than a fill, hatch lines blended over it and two outlines.
         const TColor fill = pendingFill_->Colour;
         pendingFill_.reset();
-        painter_.fillRect(r, QBrush(HatchTile(fill)));
+        // In bands of at most 64 rows: Qt's raster engine hands a larger textured fill to its
+        // worker threads, whose wake-ups cost more than the fill of a drawing's rectangle.
+        const QBrush tile(HatchTile(fill));
+        for (int top = r.top(); top <= r.bottom(); top += kFillBand)
+            painter_.fillRect(QRect(r.left(), top, r.width(), std::min(kFillBand, r.bottom() + 1 - top)), tile);
         Outline(r, Pen);
         return;
     }

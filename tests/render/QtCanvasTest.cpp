@@ -48,6 +48,31 @@ TEST(QtCanvas, RectangleEdgesAndHatching)
     EXPECT_EQ(image.pixel(29, 20), Rgb(clWhite));
 }
 
+// A tall hatched fill is painted in bands: the pattern runs on across their seams, on the
+// drawings' 8-pixel grid, and the outline stays whole.
+TEST(QtCanvas, TallHatchedFillKeepsItsPattern)
+{
+    ASSERT_TRUE(test::QtApplicationReady());
+    const TColor fill = RgbColor(200, 100, 50);
+    const QImage image = DrawingImage(120, 400, [&](TCanvas& canvas) {
+        canvas.Pen = {clBlack, 1, TPenStyle::Solid};
+        canvas.Brush = {fill, bsSolid};
+        canvas.Rectangle(10, 7, 110, 390);
+        canvas.Brush = {clBlue, bsDiagCross};
+        canvas.Rectangle(10, 7, 110, 390);
+    });
+    int ink = 0;
+    for (int y = 8; y < 389 - 8; ++y)
+        for (int x = 11; x < 109 - 8; ++x) {
+            ASSERT_EQ(image.pixel(x, y), image.pixel(x, y + 8)) << x << "," << y;
+            ASSERT_EQ(image.pixel(x, y), image.pixel(x + 8, y)) << x << "," << y;
+            ink += image.pixel(x, y) == Rgb(clBlue);
+        }
+    EXPECT_GT(ink, 0);
+    for (int y = 7; y < 390; ++y)
+        ASSERT_EQ(image.pixel(10, y), Rgb(clBlack)) << y;
+}
+
 TEST(QtCanvas, DrawingInARectangleAndItsHitTest)
 {
     ASSERT_TRUE(test::QtApplicationReady());
