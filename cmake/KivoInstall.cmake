@@ -8,7 +8,7 @@ set(KIVO_APP_ID "org.kivo.Kivo")
 set(KIVO_INSTALL_FOLDER "lib/kivo")
 set(KIVO_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
 
-set(KIVO_INSTALLED_PROGRAMS kivo-cli)
+set(KIVO_INSTALLED_PROGRAMS kivo-cli kivo-update)
 if(TARGET kivo)
   list(APPEND KIVO_INSTALLED_PROGRAMS kivo)
 endif()

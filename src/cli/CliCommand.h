@@ -31,5 +31,7 @@ std::unique_ptr<TCliCommand> MakeClimateCommand();
 std::unique_ptr<TCliCommand> MakeSettingsCommand();
 std::unique_ptr<TCliCommand> MakeMaterialsCommand();
 std::unique_ptr<TCliCommand> MakeDrawCommand();
+std::unique_ptr<TCliCommand> MakeZipCommand();
+std::unique_ptr<TCliCommand> MakeUpgradeCommand();
 
 } // namespace kivo

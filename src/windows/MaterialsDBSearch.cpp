@@ -17,6 +17,7 @@
 #include "windows/Seams.h"
 #include "windows/Translate.h"
 #include "windows/UiText.h"
+#include "windows/Upgrade.h"
 #include "windows/Waiting.h"
 #include "windows/WindowTranslation.h"
 #include "windows/Widgets.h"
@@ -133,8 +134,7 @@ void TfmMaterialsDBSearch::BuildActions()
     TestAction = MakeAction("meTest", QStringLiteral("TEST (only dev version)"));
 
     // Windows that come with later work: present, not yet usable.
-    for (QAction* later : {acExport, acCheckUpdates, acUpdateImages, acPrint, acProxy,
-                           acUpgrade, TestAction})
+    for (QAction* later : {acExport, acCheckUpdates, acUpdateImages, acPrint, acProxy, TestAction})
         later->setEnabled(false);
 
     connect(acAdd, &QAction::triggered, this, &TfmMaterialsDBSearch::AddConstruction);
@@ -147,6 +147,11 @@ void TfmMaterialsDBSearch::BuildActions()
     connect(acQuit, &QAction::triggered, this, &QWidget::close);
     connect(acAbout, &QAction::triggered, this, [this] { ShowSplash(this, true); });
     connect(acHelp, &QAction::triggered, this, &TfmMaterialsDBSearch::OpenHelp);
+    // An upgrade whose updater has started ends the program, which lets it replace the files.
+    connect(acUpgrade, &QAction::triggered, this, [this] {
+        if (StartUpgrade(this))
+            close();
+    });
     connect(acPhaseDiff, &QAction::toggled, this, [](bool on) {
         if (dmVaromel != nullptr)
             Dm().WriteSetting(TDataLocation::UserData, "config", "ShowPhaseDiffInReport", on ? "1" : "");

@@ -15,11 +15,14 @@
 #include "windows/Seams.h"
 #include "windows/TransEditText.h"
 #include "windows/Translate.h"
+#include "windows/Upgrade.h"
 #include "windows/WindowsTestSupport.h"
 
 #include "windows/ConstructionListModel.h"
 
 #include <QAction>
+#include <QDir>
+#include "upgrade/UpgradesXML.h"
 #include <QFile>
 #include <QApplication>
 #include <QPushButton>
@@ -92,6 +95,18 @@ private slots:
                 TfmMeteoNew wizard(&climates);
                 wizard.show();
                 climates.close();
+                // The upgrade wizard: its pages, an empty offer and a failed connection.
+                for (const bool reachable : {true, false}) {
+                    const QString server = sandbox.User() + QStringLiteral("upgrades/");
+                    TUpgradeWizardSetup setup = UpgradeSetup();
+                    QDir().mkpath(server);
+                    TUpgradesXML().SaveToFile(server.toStdString() + "Kivo-upgrades.xml");
+                    setup.Settings.ListAddress = server.toStdString() + (reachable ? "" : "missing/");
+                    TfmUpgrade upgrade(setup, &window);
+                    upgrade.show();
+                    upgrade.Next();
+                    upgrade.close();
+                }
                 // The construction editor on a shipped wall with an air layer, every page and menu.
                 {
                     TMaterialEditInfo info;

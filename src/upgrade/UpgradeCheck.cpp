@@ -1,0 +1,199 @@
+#include "upgrade/UpgradeCheck.h"
+
+#include "upgrade/PackageSignature.h"
+#include "upgrade/Zip.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace kivo {
+
+std::string UpgradeListName(const std::string& productName)
+{
+    return productName + "-upgrades.xml";
+}
+
+std::string NetworkErrorText(int resultCode, const std::string& resultText, const TUpgradeTextLookup& text)
+{
+    std::string s = text("NetworkFailure");
+    if (resultCode > 0)
+        return s + "\r\n\r\n" + text("ErrorWebserver") + " " + resultText;
+    return s + "\r\n\r\n" + text("ErrorNetwork") + " " + resultText + "\r\n\r\n" + text("NetworkFailureProxy") +
+           "\r\n\r\n" + text("ContactYourNetAdmin") + "\r\n- " + text("NetworkProtocolAndPort");
+}
+
+TUpgradeCheck::TUpgradeCheck(IUpgradeSource& source, TUpgradeSettings settings) : Source(source), S(std::move(settings))
+{
+    if (!S.WorkFolder.empty() && S.WorkFolder.back() != '/')
+        S.WorkFolder += '/';
+}
+
+TUpgradeCheck::~TUpgradeCheck() = default;  // the lock stays held until the process ends
+
+std::string TUpgradeCheck::ListAddress() const
+{
+    return JoinAddress(S.ListAddress, UpgradeListName(S.ProductName));
+}
+
+std::string TUpgradeCheck::PackageFile() const
+{
+    return S.WorkFolder + "update.bin";
+}
+
+std::string TUpgradeCheck::LockFile() const
+{
+    return S.WorkFolder + S.ProductName + "-upgrade.lock";
+}
+
+bool TUpgradeCheck::FetchList(const TFetchProgress& progress)
+{
+    Choices.clear();
+    ResultCode = 0;
+    ResultText.clear();
+    std::error_code ec;
+    fs::create_directories(S.WorkFolder, ec);
+    const std::string listFile = S.WorkFolder + UpgradeListName(S.ProductName) + ".download";
+    TFetchResult r = Source.Fetch(ListAddress(), listFile, progress);
+    ResultCode = r.Status;
+    ResultText = r.StatusText;
+    if (!r.Ok()) {
+        fs::remove(listFile, ec);
+        return false;
+    }
+    TUpgradesXML list(listFile);
+    fs::remove(listFile, ec);
+    std::vector<TUpgradeInfo2> offered = list.ListUpgrades(S.ShowBeta, S.ShowAll, S.Language, S.Build, S.Minor, S.Major);
+    for (auto it = offered.rbegin(); it != offered.rend(); ++it)
+        Choices.push_back({*it, it->Upgrade.MinBld <= S.Build});
+    return true;
+}
+
+int TUpgradeCheck::DefaultChoice() const
+{
+    for (std::size_t i = 0; i < Choices.size(); ++i)
+        if (Choices[i].Enabled)
+            return static_cast<int>(i);
+    return -1;
+}
+
+TUpgradeCheck::TDownload TUpgradeCheck::Download(const TUpgradeInfo& upgrade, const TFetchProgress& progress)
+{
+    Message.clear();
+    std::error_code ec;
+    fs::create_directories(S.WorkFolder, ec);
+    const std::string package = PackageFile(), signature = package + ".sig";
+    for (const std::string& f : {package, signature}) {
+        fs::permissions(f, fs::perms::owner_write, fs::perm_options::add, ec);
+        fs::remove(f, ec);
+    }
+    auto discard = [&] {
+        fs::remove(package, ec);
+        fs::remove(signature, ec);
+    };
+    if (upgrade.Name.empty() || upgrade.Name.find('/') != std::string::npos || upgrade.Name == "..") {
+        Message = "the upgrade list names no valid package: \"" + upgrade.Name + "\"";
+        return TDownload::Refused;
+    }
+    std::string folder = S.PackageAddress;
+    TFetchResult r = Source.Fetch(JoinAddress(folder, upgrade.Name), package, progress);
+    if (r.Status >= 400 && r.Status < 500 && S.PackageAddress != S.ListAddress) {
+        folder = S.ListAddress;
+        r = Source.Fetch(JoinAddress(folder, upgrade.Name), package, progress);
+    }
+    ResultCode = r.Status;
+    ResultText = r.StatusText;
+    if (!r.Ok()) {
+        discard();
+        return TDownload::NetworkError;
+    }
+    TFetchResult rs = Source.Fetch(JoinAddress(folder, upgrade.Name + ".sig"), signature, {});
+    if (!rs.Ok() && rs.Status < 0) {
+        ResultCode = rs.Status;
+        ResultText = rs.StatusText;
+        discard();
+        return TDownload::NetworkError;
+    }
+    if (!rs.Ok())
+        fs::remove(signature, ec);  // no signature published: refused below
+    TSignatureCheck check = VerifyFile(package, S.TrustedKeys, signature);
+    if (!check.Valid()) {
+        Message = check.Message;
+        discard();
+        return TDownload::Refused;
+    }
+    try {
+        TZipFile zip;
+        zip.OpenArchive(package);
+        zip.CheckSafe();
+        if (zip.Count() == 0)
+            throw EZipFile("the package is empty");
+    } catch (const std::exception& e) {
+        Message = std::string("the package cannot be installed: ") + e.what();
+        discard();
+        return TDownload::Refused;
+    }
+    return TDownload::Verified;
+}
+
+bool TUpgradeCheck::Arm()
+{
+    if (LockFd >= 0)
+        return true;
+    int fd = ::open(LockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    LockFd = fd;
+    return true;
+}
+
+std::vector<std::string> TUpgradeCheck::UpdaterArguments(const std::string& executable,
+                                                         const std::string& extraKeys) const
+{
+    return {LockFile(), executable, S.WorkFolder, extraKeys};
+}
+
+bool StartUpdater(const std::string& programFolder, const std::string& workFolder,
+                  const std::vector<std::string>& arguments, std::string& message)
+{
+    std::error_code ec;
+    const fs::path installed = fs::path(programFolder) / "kivo-update";
+    const fs::path copy = fs::path(workFolder) / "kivo-update";
+    fs::copy_file(installed, copy, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        message = "cannot copy " + installed.string() + ": " + ec.message();
+        return false;
+    }
+    fs::permissions(copy, fs::perms::owner_exec | fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
+    std::vector<std::string> args{copy.string()};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, copy.c_str(), nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc != 0) {
+        message = "cannot start " + copy.string() + ": " + std::strerror(rc);
+        return false;
+    }
+    return true;
+}
+
+} // namespace kivo

@@ -1,0 +1,94 @@
+#pragma once
+// The upgrade sequence, without windows: fetch the list and offer the newer upgrades,
+// download the chosen package with its signature into the upgrade work folder,
+// verify the signature, arm the upgrade (hold the upgrade lock) and start the updater.
+//
+// A package is only armed when its detached signature verifies with a trusted key and
+// its entries are all safe to extract; otherwise it is deleted and refused with a
+// message. Kivo itself never extracts the package: kivo-update verifies it again and
+// installs it after Kivo has exited.
+#include "upgrade/UpgradeSource.h"
+#include "upgrade/UpgradesXML.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kivo {
+
+struct TUpgradeSettings {
+    std::string ProductName = "Kivo";
+    std::string ListAddress;     // folder of the upgrade list
+    std::string PackageAddress;  // folder of the packages (may equal ListAddress)
+    std::string WorkFolder;      // where the package is downloaded; created when missing
+    int Major = 0, Minor = 0, Build = 0;  // the running version
+    int Language = 0;                     // 0 fr, 1 de, 2 en, 3 it
+    bool ShowBeta = false;
+    bool ShowAll = false;
+    std::vector<std::string> TrustedKeys;  // public keys (see PackageSignature.h)
+};
+
+// One offered upgrade as the window shows it.
+struct TUpgradeChoice {
+    TUpgradeInfo2 Upgrade;
+    bool Enabled = true;  // false when its minimum build is above the running build
+};
+
+// Dictionary texts of the sequence, by key ("NetworkFailure", ...).
+using TUpgradeTextLookup = std::function<std::string(const std::string& key)>;
+
+// The network error text of a failed exchange.
+std::string NetworkErrorText(int resultCode, const std::string& resultText, const TUpgradeTextLookup& text);
+
+// The name of the upgrade list file: product name + "-upgrades.xml".
+std::string UpgradeListName(const std::string& productName);
+
+class TUpgradeCheck {
+public:
+    TUpgradeCheck(IUpgradeSource& source, TUpgradeSettings settings);
+
+    std::string ListAddress() const;
+    // Fetches the list and fills Choices; false on a failed exchange (ResultCode and
+    // ResultText tell why).
+    bool FetchList(const TFetchProgress& progress = {});
+    // The choices, the last published first, and the one to select (-1: none enabled).
+    std::vector<TUpgradeChoice> Choices;
+    int DefaultChoice() const;
+    int ResultCode = 0;
+    std::string ResultText;
+
+    enum class TDownload { Verified, NetworkError, Refused };
+    // Downloads the package of a choice and its signature into the work folder
+    // ("update.bin", "update.bin.sig"), falling back to the list's folder on a 4xx from
+    // the package folder when they differ; then verifies. Refused: Message says why and
+    // no package is left behind.
+    TDownload Download(const TUpgradeInfo& upgrade, const TFetchProgress& progress = {});
+    std::string Message;
+    std::string PackageFile() const;
+
+    // Takes the upgrade lock (product name + "-upgrade.lock" in the work folder) for
+    // the life of this process; false when another process holds it.
+    bool Arm();
+    bool Armed() const { return LockFd >= 0; }
+    std::string LockFile() const;
+
+    // The updater's four parameters: the lock file, the program to restart, the work
+    // folder, and the extra trusted keys (may be empty).
+    std::vector<std::string> UpdaterArguments(const std::string& executable, const std::string& extraKeys) const;
+
+    const TUpgradeSettings& Settings() const { return S; }
+    ~TUpgradeCheck();
+
+private:
+    IUpgradeSource& Source;
+    TUpgradeSettings S;
+    int LockFd = -1;
+};
+
+// Copies the updater (programFolder/kivo-update) into the work folder so that it can
+// replace itself, and starts it detached with the arguments; false with a message
+// when it cannot be started.
+bool StartUpdater(const std::string& programFolder, const std::string& workFolder,
+                  const std::vector<std::string>& arguments, std::string& message);
+
+} // namespace kivo

@@ -1,0 +1,75 @@
+#pragma once
+// The upgrade list "Kivo-upgrades.xml" that the maker's server publishes and the
+// publishing tool writes: one "upgrade" element per package, in publication order.
+//
+//   <upgrades>
+//     <upgrade name="Kivo.2.4.0.20260301.120000.zip" v1="2" v2="4" bld="0" minbld="150"
+//              lastWrite="20260301120000" beta="false" date="20260302093000">
+//       <info>note in French</info><info>German</info><info>English</info><info>Italian</info>
+//     </upgrade>
+//   </upgrades>
+//
+// Dates are local times written "yyyymmddhhnnss". Reading defaults: a missing
+// "v1", "v2" or "bld" is -1, "minbld" 0, "beta" true.
+#include <cstdint>
+#include <ctime>
+#include <pugixml.hpp>
+#include <string>
+#include <vector>
+
+namespace kivo {
+
+struct TUpgradeInfo {
+    std::string Name;  // package file name, no folder
+    int V1 = -1;
+    int V2 = -1;
+    int Bld = -1;
+    int MinBld = 0;
+    std::time_t LastWrite = 0;
+    std::time_t Date = 0;
+    bool Beta = true;
+};
+
+// One upgrade offered to the user.
+struct TUpgradeInfo2 {
+    std::string Caption;  // "2026.03.02 09:30: v. 2.4 build 0 (beta)"
+    std::string Info;     // the note in the user's language
+    std::int64_t Version = 0;
+    TUpgradeInfo Upgrade;
+};
+
+// v1 * 10 000 000 + v2 * 10 000 + bld in 32-bit signed arithmetic (wrapping as the
+// published lists have always been compared).
+std::int64_t UpgradeVersionNumber(int v1, int v2, int bld);
+// "yyyymmddhhnnss" of a local time, and back (0 when the text is not a date).
+std::string FormatUpgradeDate(std::time_t t);
+std::time_t ParseUpgradeDate(const std::string& text);
+
+class TUpgradesXML {
+public:
+    // Reads the file; a missing, unreadable, empty or malformed file gives an empty list.
+    explicit TUpgradesXML(const std::string& fileName = "");
+    // Replaces the document by a list text (a downloaded list); false when malformed.
+    bool LoadFromText(const std::string& text);
+
+    int Count() const;
+    // Appends an "upgrade" element; "date" is now (or the given time).
+    void AddUpgrade(const std::string& packagePath, int v1, const std::vector<std::string>& infos, bool beta,
+                    std::time_t lastWrite, int minbld, int bld, int v2, std::time_t now = 0);
+    TUpgradeInfo ReadUpgrade(int index) const;
+    // Deletes folder + the package's name (and its signature) and removes the element.
+    void DeleteUpgrade(const std::string& folder, int index);
+    std::vector<std::string> GetInfos(int index) const;
+    void SetInfos(int index, const std::vector<std::string>& infos);
+    // The upgrades to offer to a running version, in document order.
+    std::vector<TUpgradeInfo2> ListUpgrades(bool showBeta, bool showAll, int language, int build, int minor,
+                                            int major) const;
+    bool SaveToFile(const std::string& fileName) const;
+    std::string Text() const;
+
+private:
+    pugi::xml_node Element(int index) const;
+    pugi::xml_document Doc;
+};
+
+} // namespace kivo

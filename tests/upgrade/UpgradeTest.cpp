@@ -1,0 +1,359 @@
+// The upgrade list, the check, download and arming sequence, and the updater: only a
+// package signed by a trusted key is ever installed, and an installation that fails
+// halfway leaves the old program folder as it was.
+#include "upgrade/PackageSignature.h"
+#include "upgrade/UpgradeCheck.h"
+#include "upgrade/Updater.h"
+#include "upgrade/Zip.h"
+
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace kivo {
+namespace {
+
+using test::Exists;
+using test::ReadFile;
+using test::WriteFile;
+
+std::string Captions(const std::vector<TUpgradeInfo2>& list)
+{
+    std::string s;
+    for (const auto& u : list)
+        s += std::to_string(u.Upgrade.V1) + "." + std::to_string(u.Upgrade.V2) + "." + std::to_string(u.Upgrade.Bld) + " ";
+    return s;
+}
+
+const char* kList = R"(<upgrades>
+  <upgrade name="a.zip" v1="2" v2="3" bld="150" minbld="0" beta="false" date="20100315143005"><info>fr</info><info>de</info></upgrade>
+  <upgrade name="b.zip" v1="2" v2="3" bld="151" beta="false" date="20100316000000"><info>fr b</info></upgrade>
+  <upgrade name="c.zip" v1="2" v2="4" bld="0" minbld="160" beta="false" date="20100317000000"/>
+  <upgrade name="d.zip" v1="2" v2="5" bld="3" date="20100318000000"/>
+</upgrades>)";
+
+TEST(UpgradesXML, OffersNewerVersionsByTheBetaAndShowAllRules)
+{
+    TUpgradesXML list;
+    ASSERT_TRUE(list.LoadFromText(kList));
+    struct TCase {
+        bool Beta, All;
+        const char* Expected;
+    };
+    for (const TCase& c : {TCase{false, false, "2.3.151 2.4.0 "}, TCase{false, true, "2.3.150 2.3.151 2.4.0 "},
+                           TCase{true, false, "2.3.151 2.4.0 2.5.3 "}, TCase{true, true, "2.3.150 2.3.151 2.4.0 2.5.3 "}}) {
+        EXPECT_EQ(Captions(list.ListUpgrades(c.Beta, c.All, 1, 150, 3, 2)), c.Expected) << c.Beta << c.All;
+    }
+    auto all = list.ListUpgrades(true, true, 1, 150, 3, 2);
+    EXPECT_EQ(all[0].Caption, "2010.03.15 14:30: v. 2.3 build 150");
+    EXPECT_EQ(all[3].Caption, "2010.03.18 00:00: v. 2.5 build 3 (beta)");  // "beta" missing: a beta
+    EXPECT_EQ(all[0].Info, "de");
+    EXPECT_EQ(all[1].Info, "");  // fewer notes than languages
+    std::tm tm{};
+    std::time_t d = all[0].Upgrade.Date;
+    localtime_r(&d, &tm);
+    EXPECT_EQ(std::vector<int>({tm.tm_year, tm.tm_mon, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec}),
+              std::vector<int>({110, 2, 15, 14, 30, 5}));
+    EXPECT_EQ(UpgradeVersionNumber(2, 4, 0), 20040000);
+    EXPECT_LT(UpgradeVersionNumber(300, 0, 0), 0);  // 32-bit wrap, as published lists compare
+}
+
+TEST(UpgradesXML, WrittenListsReadBackAndDefaultsHold)
+{
+    test::TTempFolder t;
+    TUpgradesXML missing(t / "none.xml");
+    EXPECT_EQ(missing.Count(), 0);
+    WriteFile(t / "bad.xml", "<upgrades><upgrade");
+    EXPECT_EQ(TUpgradesXML(t / "bad.xml").Count(), 0);
+
+    TUpgradesXML list(t / "Kivo-upgrades.xml");
+    list.AddUpgrade("/some/folder/Kivo.2.4.0.zip", 2, {"é", "ä", "e", "i"}, false, ParseUpgradeDate("20260101120000"), 150,
+                    0, 4, ParseUpgradeDate("20260102130000"));
+    list.AddUpgrade("x.zip", 3, {}, true, 0, 0, 1, 0);
+    ASSERT_TRUE(list.SaveToFile(t / "Kivo-upgrades.xml"));
+    TUpgradesXML back(t / "Kivo-upgrades.xml");
+    ASSERT_EQ(back.Count(), 2);
+    TUpgradeInfo u = back.ReadUpgrade(0);
+    EXPECT_EQ(u.Name, "Kivo.2.4.0.zip");
+    EXPECT_EQ(std::vector<int>({u.V1, u.V2, u.Bld, u.MinBld}), std::vector<int>({2, 4, 0, 150}));
+    EXPECT_FALSE(u.Beta);
+    EXPECT_EQ(FormatUpgradeDate(u.LastWrite), "20260101120000");
+    EXPECT_EQ(FormatUpgradeDate(u.Date), "20260102130000");
+    EXPECT_EQ(back.GetInfos(0), (std::vector<std::string>{"é", "ä", "e", "i"}));
+    back.SetInfos(1, {"new"});
+    EXPECT_EQ(back.GetInfos(1), (std::vector<std::string>{"new"}));
+
+    WriteFile(t / "Kivo.2.4.0.zip", "p");
+    WriteFile(t / "Kivo.2.4.0.zip.sig", "s");
+    back.DeleteUpgrade(t.Path(), 0);
+    EXPECT_EQ(back.Count(), 1);
+    EXPECT_FALSE(Exists(t / "Kivo.2.4.0.zip"));
+    EXPECT_FALSE(Exists(t / "Kivo.2.4.0.zip.sig"));
+
+    TUpgradesXML partial;
+    partial.LoadFromText(R"(<upgrades><upgrade name="p.zip"/></upgrades>)");
+    u = partial.ReadUpgrade(0);
+    EXPECT_EQ(std::vector<int>({u.V1, u.V2, u.Bld, u.MinBld}), std::vector<int>({-1, -1, -1, 0}));
+    EXPECT_TRUE(u.Beta);
+}
+
+TEST(UpgradeCheck, NetworkErrorTextNamesTheCause)
+{
+    auto key = [](const std::string& k) { return "<" + k + ">"; };
+    EXPECT_EQ(NetworkErrorText(404, "Not Found", key), "<NetworkFailure>\r\n\r\n<ErrorWebserver> Not Found");
+    EXPECT_EQ(NetworkErrorText(-111, "Connection refused", key),
+              "<NetworkFailure>\r\n\r\n<ErrorNetwork> Connection refused\r\n\r\n<NetworkFailureProxy>\r\n\r\n"
+              "<ContactYourNetAdmin>\r\n- <NetworkProtocolAndPort>");
+    EXPECT_EQ(JoinAddress("file:///srv/up/", "Kivo-upgrades.xml"), "file:///srv/up/Kivo-upgrades.xml");
+    EXPECT_EQ(JoinAddress("file:///srv/up", "Kivo-upgrades.xml"), "file:///srv/up/Kivo-upgrades.xml");
+}
+
+// A local "server": the local source, with addresses that answer a given status or
+// stop after some bytes, and a record of what was asked.
+class TScriptedSource : public IUpgradeSource {
+public:
+    std::map<std::string, int> Status;     // address -> status answered instead
+    std::map<std::string, int> StopAfter;  // address -> bytes written before the connection drops
+    std::vector<std::string> Asked;
+    TFetchResult Fetch(const std::string& address, const std::string& target, const TFetchProgress& progress) override
+    {
+        Asked.push_back(address);
+        if (auto it = Status.find(address); it != Status.end())
+            return {it->second, "Scripted"};
+        TFetchResult r = Local.Fetch(address, target, progress);
+        if (auto it = StopAfter.find(address); it != StopAfter.end() && r.Ok()) {
+            fs::resize_file(target, static_cast<std::uintmax_t>(it->second));
+            return {-104, "Connection reset by peer"};
+        }
+        return r;
+    }
+    TLocalUpgradeSource Local;
+};
+
+// A published upgrade: a package of program files, its signature, and the list.
+struct TPublished {
+    test::TTempFolder Folder;
+    TSigningKeys Maker = GenerateSigningKeys();
+    std::string Server() const { return Folder / "server"; }
+    std::string Mirror() const { return Folder / "mirror"; }
+    std::string Package = "Kivo.2.4.0.20260301.120000.zip";
+
+    explicit TPublished(const std::map<std::string, std::string>& files)
+    {
+        TZipFile zip;
+        for (const auto& [name, bytes] : files) {
+            WriteFile(Folder / ("build/" + name), bytes);
+            if (name == "kivo")
+                fs::permissions(Folder / ("build/" + name), fs::perms::owner_exec, fs::perm_options::add);
+            zip.SetEntryName(zip.AddFile(Folder / ("build/" + name)), name);
+        }
+        fs::create_directories(Server());
+        fs::create_directories(Mirror());
+        zip.SaveArchive(Server() + "/" + Package);
+        WriteSignatureFile(Server() + "/" + Package, Maker.PrivatePem);
+        TUpgradesXML list;
+        list.AddUpgrade(Package, 2, {"fr", "de", "en", "it"}, false, 0, 0, 0, 4);
+        list.SaveToFile(Server() + "/Kivo-upgrades.xml");
+    }
+    TUpgradeSettings Settings() const
+    {
+        TUpgradeSettings s;
+        s.ListAddress = "file://" + Server();
+        s.PackageAddress = "file://" + Mirror();
+        s.WorkFolder = Folder / "work";
+        s.Major = 2;
+        s.Minor = 3;
+        s.Build = 151;
+        s.TrustedKeys = TrustedUpgradeKeys(Maker.PublicBase64);
+        return s;
+    }
+};
+
+TEST(UpgradeCheck, OnlyASignedPackageIsArmed)
+{
+    TPublished pub({{"kivo", "new program"}, {"mct/MaterialsDB.cel", "<new/>"}});
+    const std::string package = pub.Server() + "/" + pub.Package, bytes = ReadFile(package);
+    const TSigningKeys other = GenerateSigningKeys();
+    struct TCase {
+        const char* What;
+        std::function<void(TScriptedSource&, TUpgradeSettings&)> Set;
+        TUpgradeCheck::TDownload Expected;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"signed, mirror misses it: the list server answers", [](auto&, auto&) {}, TUpgradeCheck::TDownload::Verified, ""},
+        {"tampered", [&](auto&, auto&) { WriteFile(package, bytes.substr(0, bytes.size() - 30) + std::string(30, 'x')); },
+         TUpgradeCheck::TDownload::Refused, "does not match"},
+        {"no signature", [&](auto&, auto&) { fs::remove(package + ".sig"); }, TUpgradeCheck::TDownload::Refused,
+         "no signature"},
+        {"signed by another key", [&](auto&, auto&) { WriteSignatureFile(package, other.PrivatePem); },
+         TUpgradeCheck::TDownload::Refused, "not made by a trusted key"},
+        {"our key not trusted", [&](auto&, TUpgradeSettings& s) { s.TrustedKeys = TrustedUpgradeKeys(); },
+         TUpgradeCheck::TDownload::Refused, "refused"},
+        {"server stops mid-download",
+         [&](TScriptedSource& src, auto&) { src.StopAfter["file://" + pub.Server() + "/" + pub.Package] = 100; },
+         TUpgradeCheck::TDownload::NetworkError, ""},
+        {"server error", [&](TScriptedSource& src, auto&) { src.Status["file://" + pub.Mirror() + "/" + pub.Package] = 500; },
+         TUpgradeCheck::TDownload::NetworkError, ""},
+    };
+    const std::string signature = ReadFile(package + ".sig");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        WriteFile(package, bytes);
+        WriteFile(package + ".sig", signature);
+        TScriptedSource source;
+        TUpgradeSettings settings = pub.Settings();
+        c.Set(source, settings);
+        TUpgradeCheck check(source, settings);
+        ASSERT_TRUE(check.FetchList());
+        ASSERT_EQ(check.Choices.size(), 1u);
+        EXPECT_EQ(check.Choices[0].Upgrade.Info, "fr");
+        auto outcome = check.Download(check.Choices[0].Upgrade.Upgrade);
+        EXPECT_EQ(outcome, c.Expected) << check.Message;
+        EXPECT_NE(check.Message.find(c.Message), std::string::npos) << check.Message;
+        EXPECT_EQ(Exists(check.PackageFile()), c.Expected == TUpgradeCheck::TDownload::Verified);
+        EXPECT_EQ(source.Asked.front(), "file://" + pub.Server() + "/Kivo-upgrades.xml");
+    }
+}
+
+TEST(UpgradeCheck, ChoicesFollowTheMinimumBuildAndFailuresKeepTheirStatus)
+{
+    test::TTempFolder t;
+    WriteFile(t / "srv/Kivo-upgrades.xml", kList);
+    TLocalUpgradeSource local;
+    TUpgradeSettings s;
+    s.ListAddress = t / "srv/";
+    s.PackageAddress = s.ListAddress;
+    s.WorkFolder = t / "work";
+    s.Major = 2;
+    s.Minor = 3;
+    s.Build = 151;
+    s.ShowBeta = true;
+    TUpgradeCheck check(local, s);
+    ASSERT_TRUE(check.FetchList());
+    ASSERT_EQ(check.Choices.size(), 2u);
+    EXPECT_EQ(check.Choices[0].Upgrade.Upgrade.Name, "d.zip");  // the last published on top
+    EXPECT_TRUE(check.Choices[0].Enabled);
+    EXPECT_FALSE(check.Choices[1].Enabled);  // minbld 160 > 151
+    EXPECT_EQ(check.DefaultChoice(), 0);
+
+    // A 404 of the package with the same address for both: no second request.
+    TScriptedSource scripted;
+    TUpgradeCheck same(scripted, s);
+    EXPECT_EQ(same.Download(check.Choices[0].Upgrade.Upgrade), TUpgradeCheck::TDownload::NetworkError);
+    EXPECT_EQ(same.ResultCode, 404);
+    EXPECT_EQ(scripted.Asked.size(), 1u);
+
+    s.ListAddress = t / "nowhere";
+    TUpgradeCheck failing(local, s);
+    EXPECT_FALSE(failing.FetchList());
+    EXPECT_EQ(failing.ResultCode, 404);
+    EXPECT_TRUE(failing.Choices.empty());
+}
+
+std::map<std::string, std::string> Tree(const std::string& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& item : fs::recursive_directory_iterator(root))
+        if (!item.is_directory())
+            files[fs::relative(item.path(), root).string()] = ReadFile(item.path().string());
+    return files;
+}
+
+TEST(Updater, ReplacesTheProgramFolderOrRollsBack)
+{
+    TPublished pub({{"kivo", "new program"}, {"mct/MaterialsDB.cel", "<new/>"}, {"zz/added.txt", "added"}});
+    const std::string package = pub.Server() + "/" + pub.Package;
+    const std::vector<std::string> keys = TrustedUpgradeKeys(pub.Maker.PublicBase64);
+    const std::map<std::string, std::string> old = {
+        {"kivo", "old program"}, {"mct/MaterialsDB.cel", "<old/>"}, {"Kivo.opt", "mine"}};
+    auto install = [&](const std::string& folder) {
+        for (const auto& [name, bytes] : old)
+            WriteFile(folder + "/" + name, bytes);
+    };
+
+    // In place: replaced and added files, the others kept, nothing left behind.
+    install(pub.Folder / "app");
+    TInstallResult r = InstallPackage(package, pub.Folder / "app", keys);
+    ASSERT_TRUE(r.Ok) << r.Message;
+    EXPECT_EQ(Tree(pub.Folder / "app"), (std::map<std::string, std::string>{{"kivo", "new program"},
+                                                                            {"mct/MaterialsDB.cel", "<new/>"},
+                                                                            {"zz/added.txt", "added"},
+                                                                            {"Kivo.opt", "mine"}}));
+
+    // "zz" is a file where the package needs a folder: the last file cannot be written,
+    // and the files already replaced go back.
+    install(pub.Folder / "blocked");
+    WriteFile(pub.Folder / "blocked/zz", "a file, not a folder");
+    auto before = Tree(pub.Folder / "blocked");
+    r = InstallPackage(package, pub.Folder / "blocked", keys);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Message.find("rolled back"), std::string::npos) << r.Message;
+    EXPECT_EQ(Tree(pub.Folder / "blocked"), before);
+
+    // Not signed by a trusted key: nothing is touched.
+    install(pub.Folder / "untrusted");
+    before = Tree(pub.Folder / "untrusted");
+    r = InstallPackage(package, pub.Folder / "untrusted", TrustedUpgradeKeys());
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(Tree(pub.Folder / "untrusted"), before);
+}
+
+// The whole path: a running program downloads and arms the upgrade and exits; the
+// updater waits for it, installs and restarts the program.
+TEST(Updater, UpgradesATestInstallationEndToEnd)
+{
+    TPublished pub(std::map<std::string, std::string>{{"kivo", "#!/bin/sh\necho restarted > \"$(dirname \"$0\")/restarted\"\n"}});
+    const std::string app = pub.Folder / "app";
+    WriteFile(app + "/kivo", "#!/bin/sh\nexit 0\n");
+    TUpgradeSettings settings = pub.Settings();
+    std::string lock = settings.WorkFolder + "/Kivo-upgrade.lock";
+    fs::create_directories(settings.WorkFolder);
+
+    pid_t child = fork();
+    if (child == 0) {  // the running program
+        TLocalUpgradeSource source;
+        TUpgradeCheck check(source, settings);
+        bool ok = check.FetchList() && check.Download(check.Choices[0].Upgrade.Upgrade) == TUpgradeCheck::TDownload::Verified &&
+                  check.Arm();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        _exit(ok ? 0 : 1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::vector<std::string> log;
+    int rc = RunUpdater({lock, app + "/kivo", settings.WorkFolder, pub.Maker.PublicBase64},
+                        [&](const std::string& l) { log.push_back(l); }, true, 20);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(rc, 0) << (log.empty() ? "" : log.back());
+    EXPECT_NE(ReadFile(app + "/kivo").find("restarted"), std::string::npos);
+    for (int i = 0; i < 50 && !Exists(app + "/restarted"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(Exists(app + "/restarted"));
+    EXPECT_FALSE(Exists(settings.WorkFolder + "/update.bin"));
+}
+
+TEST(UpgradeCheck, TheLockIsHeldOnce)
+{
+    test::TTempFolder t;
+    TLocalUpgradeSource local;
+    TUpgradeSettings s;
+    s.WorkFolder = t.Path();
+    TUpgradeCheck first(local, s), second(local, s);
+    EXPECT_TRUE(first.Arm());
+    EXPECT_FALSE(second.Arm());
+    EXPECT_FALSE(WaitForUpgradeLock(first.LockFile(), 0));
+}
+
+} // namespace
+} // namespace kivo
