@@ -15,7 +15,13 @@ using PKey = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 using MdCtx = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
 using Bio = std::unique_ptr<BIO, decltype(&BIO_free)>;
 
-const std::string kMakerKey = "982ffeOTdPcBG5CmdI4+qqxLzVeQaCsVrgn0YsTzulI=";
+// The maker's public key (base64 of its 32 raw bytes), given to the build by the release
+// configuration (-DKIVO_UPGRADE_PUBLIC_KEY=...); its private half never comes near the
+// sources. A build without one trusts only the keys of the setting.
+#ifndef KIVO_UPGRADE_PUBLIC_KEY
+#define KIVO_UPGRADE_PUBLIC_KEY ""
+#endif
+const std::string kMakerKey = KIVO_UPGRADE_PUBLIC_KEY;
 
 std::string Base64(const unsigned char* data, std::size_t size)
 {
@@ -186,7 +192,9 @@ const std::string& BuiltInUpgradeKey()
 
 std::vector<std::string> TrustedUpgradeKeys(const std::string& extraKeysSetting)
 {
-    std::vector<std::string> keys{kMakerKey};
+    std::vector<std::string> keys;
+    if (!kMakerKey.empty())
+        keys.push_back(kMakerKey);
     std::string current;
     for (char c : extraKeysSetting + ",") {
         if (c == ',' || c == ';' || c == ' ' || c == '\t' || c == '\n' || c == '\r') {

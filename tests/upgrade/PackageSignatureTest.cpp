@@ -41,7 +41,8 @@ TEST(PackageSignature, OnlyTheSignedBytesWithATrustedKeyPass)
         {"a byte appended", [&] { WriteFile(package, bytes + "x"); }, {maker.PublicPem}, TSignatureState::Invalid},
         {"signed by another key", [&] { WriteSignatureFile(package, other.PrivatePem); }, {maker.PublicBase64},
          TSignatureState::Invalid},
-        {"only the built-in key", [] {}, TrustedUpgradeKeys(), TSignatureState::Invalid},
+        {"only the built-in key", [] {}, TrustedUpgradeKeys(),
+         BuiltInUpgradeKey().empty() ? TSignatureState::NoKey : TSignatureState::Invalid},
         {"no signature", [&] { std::remove((package + ".sig").c_str()); }, {maker.PublicPem}, TSignatureState::Missing},
         {"signature not base64", [&] { WriteFile(package + ".sig", "not a signature"); }, {maker.PublicPem},
          TSignatureState::Malformed},
@@ -68,8 +69,9 @@ TEST(PackageSignature, BadSigningKeysAreRefused)
     EXPECT_THROW(SignFile(t / "p.zip", "not a key"), std::runtime_error);
     EXPECT_THROW(SignFile(t / "p.zip", GenerateSigningKeys().PublicPem), std::runtime_error);
     EXPECT_THROW(SignFile(t / "missing.zip", GenerateSigningKeys().PrivatePem), std::runtime_error);
-    EXPECT_EQ(TrustedUpgradeKeys().size(), 1u);
-    EXPECT_EQ(TrustedUpgradeKeys("a, b\nc").size(), 4u);
+    const std::size_t builtIn = BuiltInUpgradeKey().empty() ? 0 : 1;
+    EXPECT_EQ(TrustedUpgradeKeys().size(), builtIn);
+    EXPECT_EQ(TrustedUpgradeKeys("a, b\nc").size(), builtIn + 3);
 }
 
 } // namespace
