@@ -251,6 +251,13 @@ void TMaterialList::RemoveMaterialsOf(const TBasicMaterialDB& entry)
 
 void TMaterialList::BuildMaterials(const TSimpleMaterialDB& entry)
 {
+    for (auto& m : ComputeMaterials(entry))
+        AddMaterial(std::move(m));
+}
+
+std::vector<std::unique_ptr<TMaterial>> TMaterialList::ComputeMaterials(const TSimpleMaterialDB& entry) const
+{
+    std::vector<std::unique_ptr<TMaterial>> built;
     std::vector<std::string> countries;
     entry.CollectCountries(countries);
     if (countries.empty())
@@ -281,9 +288,10 @@ void TMaterialList::BuildMaterials(const TSimpleMaterialDB& entry)
                     sig += "|" + country;
                 known.push_back(std::move(sig));
             }
-            AddMaterial(std::move(m));
+            built.push_back(std::move(m));
         }
     }
+    return built;
 }
 
 TMaterial* TMaterialList::FindMaterial(std::string_view identifier, std::string_view country) const
