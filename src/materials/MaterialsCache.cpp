@@ -16,7 +16,7 @@
 // stamp of its file (size, modification and change times, inode, device): a file whose
 // stamp is unchanged keeps its digest, any other is hashed again (the way version-control
 // indexes avoid rehashing). A file changed in the same instant as its stamp was taken
-// would look unchanged, so files changed less than a few seconds before are not stamped.
+// would look unchanged, so files written less than a few seconds before are not stamped.
 #include "materials/MaterialList.h"
 
 #include "helpers/Digests.h"
@@ -160,15 +160,16 @@ std::string StampsText(const std::vector<std::pair<std::string, TStampedDigest>>
     return text;
 }
 
-// A stamp taken this close to a change of its file could miss a second change within
-// the file system's time resolution.
+// A stamp taken this close to a write of its file could miss a second write within the
+// file system's time resolution. (A later write that sets the modification time back
+// still changes the change time, which the stamp holds too.)
 bool SettledLongEnough(const TFileStamp& s)
 {
     constexpr long long kSettleNs = 3'000'000'000LL;
     const long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                               std::chrono::system_clock::now().time_since_epoch())
                               .count();
-    return now - s.ModifiedNs > kSettleNs && now - s.ChangedNs > kSettleNs;
+    return now - s.ModifiedNs > kSettleNs;
 }
 
 } // namespace
