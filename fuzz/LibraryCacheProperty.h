@@ -8,12 +8,14 @@
 // stream after a header that carries the right key, so that the stream reader is reached.
 #include "materials/MaterialList.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <unistd.h>
 
 namespace kivo::fuzz {
 
@@ -25,9 +27,13 @@ public:
     TCacheFixture()
     {
         namespace fs = std::filesystem;
-        // A fixed folder: the cache names its catalogues by path, so inputs kept from one
-        // run (the regression corpus) must meet the same paths in the next.
-        fRoot = (fs::temp_directory_path() / "kivo-librarycache-fixture").string();
+        // A folder of this process, whose name always has the same length: the cache names
+        // its catalogues by path, and inputs kept from another run (the regression corpus)
+        // get their folder names replaced by this one (see Fault).
+        char name[32];
+        std::snprintf(name, sizeof name, "%s%08x", kFolderPrefix, static_cast<unsigned>(::getpid()));
+        fFolderName = name;
+        fRoot = (fs::temp_directory_path() / fFolderName).string();
         fs::remove_all(fRoot);
         fs::create_directories(fRoot + "/MCT");
         fs::create_directories(fRoot + "/user");
@@ -64,6 +70,9 @@ public:
             return {};
         std::string bytes = input[0] == 0 ? std::string(input.substr(1))
                                           : fCache.substr(0, kCacheStreamOffset) + std::string(input.substr(1));
+        for (std::size_t at = bytes.find(kFolderPrefix); at != std::string::npos && at + fFolderName.size() <= bytes.size();
+             at = bytes.find(kFolderPrefix, at + 1))
+            bytes.replace(at, fFolderName.size(), fFolderName);
         std::ofstream(CachePath(), std::ios::binary | std::ios::trunc)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         std::string fault;
@@ -84,6 +93,7 @@ public:
     }
 
     static constexpr std::size_t kCacheStreamOffset = 45;
+    static constexpr const char* kFolderPrefix = "kivo-cache-fixture-";
 
 private:
     static std::string ReadBytes(const std::string& path)
@@ -123,6 +133,7 @@ private:
         d.SaveToFile(path);
     }
 
+    std::string fFolderName;
     std::string fRoot;
     TMaterialFolders fFolders;
     std::string fCatalogue;

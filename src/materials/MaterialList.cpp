@@ -189,6 +189,24 @@ std::vector<std::string> TMaterialList::GroupNames() const
 
 // ---- materials and their indexes ----
 
+void TMaterialList::ReserveIndexes(std::size_t materials, std::size_t entries)
+{
+    // Growing a large index step by step rehashes it each time and frees its old bucket
+    // arrays, which makes the allocator sweep all small freed blocks: a tenth of a warm
+    // start. Sizing it once from the bytes about to be read avoids that; a wrong guess
+    // only costs the growth it would have had anyway, or a few unused buckets.
+    constexpr std::size_t kMost = 2'000'000; // a cache of gigabytes is not trusted further
+    materials = std::min(materials, kMost);
+    entries = std::min(entries, kMost);
+    if (materials > fMaterialIndex.size()) {
+        fMaterialIndex.reserve(materials);
+        fVariantIndex.reserve(materials);
+        fMaterials.reserve(materials);
+    }
+    if (entries > fEntryIndex.size())
+        fEntryIndex.reserve(entries);
+}
+
 void TMaterialList::AddMaterial(std::unique_ptr<TMaterial> m)
 {
     TMaterial* p = m.get();

@@ -262,6 +262,14 @@ private:
         int Result = 0;
         std::vector<std::vector<std::unique_ptr<TMaterial>>> Materials; // per entry, by index
     };
+    // Sizes the indexes for about that many materials and entries (see ReserveIndexes).
+    void ReserveIndexes(std::size_t materials, std::size_t entries);
+    // Bytes per material and per entry at the least in ordinary catalogues and in the
+    // cache: the indexes are sized from the bytes about to be read.
+    static constexpr std::size_t kXmlBytesPerMaterial = 700;
+    static constexpr std::size_t kXmlBytesPerEntry = 1300;
+    static constexpr std::size_t kCacheBytesPerMaterial = 400;
+    static constexpr std::size_t kCacheBytesPerEntry = 700;
     // Library class of a catalogue of the materials folder by its issuer.
     static int CatalogueClass(std::string_view issuerId);
     // Reads a file and builds the materials of its entries; safe to run on several threads.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <future>
 #include <thread>
 
@@ -71,6 +72,13 @@ bool TMaterialList::LoadAll(std::vector<std::string>& errors)
         for (std::size_t i = 0; i < catalogues; ++i) {
             jobs.push_back({notes[i].Path, CatalogueClass(notes[i].IssuerId), true, fDeveloperMode});
         }
+        std::uintmax_t bytes = 0;
+        for (const auto& job : jobs) {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(job.Path, ec);
+            bytes += ec ? 0 : size;
+        }
+        ReserveIndexes(bytes / kXmlBytesPerMaterial, bytes / kXmlBytesPerEntry);
         LoadFiles(jobs, errors);
         if (!key.empty() && !fReadOnlyFiles)
             WriteCache(key);

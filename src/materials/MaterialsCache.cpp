@@ -230,6 +230,7 @@ bool TMaterialList::ReadCache(const std::string& key, const std::vector<TNote>& 
             throw EStreamError("library cache of another state");
         Progress(Manual("Loading", "Chargement") + ": " + Dict("fmMaterials_caption", "Materiaux") + " " +
                  Dict("FromCache", "depuis le cache") + ".");
+        ReserveIndexes(bytes.size() / kCacheBytesPerMaterial, bytes.size() / kCacheBytesPerEntry);
         TValueReader r(std::string_view(bytes).substr(kStreamOffset));
         const int lines = r.ReadInteger();
         if (lines < 0 || static_cast<std::size_t>(lines) > r.Remaining())
