@@ -76,10 +76,12 @@ public:
         std::ofstream(CachePath(), std::ios::binary | std::ios::trunc)
             .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         std::string fault;
+        fLastFromCache = false;
         try {
             TMaterialList list(fFolders);
             std::vector<std::string> errors;
             list.LoadAll(errors);
+            fLastFromCache = list.LoadedFromCache();
             if (!list.LoadedFromCache() && (list.MaterialCount() != fMaterials || list.LibraryCount() != fLibraries))
                 fault = "a refused cache left another library than a start without cache";
         } catch (const std::exception& e) {
@@ -91,6 +93,9 @@ public:
             std::ofstream(fFolders.Materials + "/producer.cel", std::ios::binary | std::ios::trunc) << fCatalogue;
         return fault;
     }
+
+    // Whether the last input was taken as the cache.
+    bool LastFromCache() const { return fLastFromCache; }
 
     static constexpr std::size_t kCacheStreamOffset = 45;
     static constexpr const char* kFolderPrefix = "kivo-cache-fixture-";
@@ -138,6 +143,7 @@ private:
     TMaterialFolders fFolders;
     std::string fCatalogue;
     std::string fCache;
+    mutable bool fLastFromCache = false;
     int fMaterials = 0;
     int fLibraries = 0;
 };

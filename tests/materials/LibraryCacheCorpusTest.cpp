@@ -1,6 +1,7 @@
 // The library cache as the fuzz target sees it (fuzz/LibraryCacheProperty.h): crafted
-// cache files and the inputs that once broke the property (tests/fixtures/fuzz/librarycache)
-// end in a loaded library, and a refused cache in the library of a start without cache.
+// cache files, the fuzzer's seeds and the inputs that once broke the property
+// (tests/fixtures/fuzz/librarycache) end in a loaded library, and a refused cache in the
+// library of a start without cache.
 #include "LibraryCacheProperty.h"
 
 #include <gtest/gtest.h>
@@ -28,18 +29,21 @@ TEST(LibraryCacheCorpus, CraftedCachesFallBackToTheCatalogues)
     const struct {
         const char* name;
         std::string input;
+        bool taken;
     } cases[] = {
-        {"valid file", fixture.WholeFileInput()},
-        {"valid stream", stream},
-        {"empty file", std::string(1, '\0')},
-        {"header only", std::string(1, '\0') + fixture.ValidCache().substr(0, 45)},
-        {"stream cut short", stream.substr(0, stream.size() - 7)},
-        {"line count beyond the data", bigLineCount},
-        {"unknown library class", otherClass},
-        {"stream of other values", "\1" + std::string(200, '\x05')},
+        {"valid file", fixture.WholeFileInput(), true},
+        {"valid stream", stream, true},
+        {"empty file", std::string(1, '\0'), false},
+        {"header only", std::string(1, '\0') + fixture.ValidCache().substr(0, 45), false},
+        {"stream cut short", stream.substr(0, stream.size() - 7), false},
+        {"line count beyond the data", bigLineCount, false},
+        {"unknown library class", otherClass, false},
+        {"stream of other values", "\1" + std::string(200, '\x05'), false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(fixture.Fault(c.input), "") << c.name;
+        EXPECT_EQ(fixture.LastFromCache(), c.taken) << c.name;
+    }
 }
 
 TEST(LibraryCacheCorpus, RegressionInputsHoldTheProperty)
@@ -53,6 +57,9 @@ TEST(LibraryCacheCorpus, RegressionInputsHoldTheProperty)
         std::ostringstream bytes;
         bytes << in.rdbuf();
         EXPECT_EQ(fixture.Fault(bytes.str()), "") << f.path().filename().string();
+        if (f.path().filename().string().rfind("seed-", 0) == 0) { // valid caches of another run's folder
+            EXPECT_TRUE(fixture.LastFromCache()) << f.path().filename().string();
+        }
     }
 }
 
