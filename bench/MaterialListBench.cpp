@@ -104,8 +104,13 @@ const TMaterialFolders& Folders()
         fs::remove_all(root);
         fs::create_directories(root / "MCT");
         fs::create_directories(root / "user");
-        for (int f = 0; f < kFiles; ++f)
-            WriteCatalogue((root / "MCT" / ("producer" + std::to_string(f) + ".cel")).string(), f);
+        for (int f = 0; f < kFiles; ++f) {
+            const fs::path path = root / "MCT" / ("producer" + std::to_string(f) + ".cel");
+            WriteCatalogue(path.string(), f);
+            // Installed long before the start, as catalogues are (files written moments ago
+            // have their digests computed at every start).
+            fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24));
+        }
         return TMaterialFolders{(root / "MCT").string(), (root / "user").string(), {}};
     }();
     return folders;
