@@ -1,6 +1,6 @@
 // Start-up of the materials library on a large generated set: 20 catalogues of 2,000
 // entries (1,800 homogeneous materials with names in four languages and a layer with
-// general and Swiss records, and 200 constructions), about 50 MB of XML. Measures the parse of the same
+// general and Swiss records, and 200 constructions), about 66 MB of XML. Measures the parse of the same
 // bytes by pugixml alone, LoadAll without a cache folder, a first start (LoadAll that
 // also computes the cache key and writes the cache), a warm start from the cache, and
 // identifier look-ups.
@@ -9,8 +9,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,8 +104,13 @@ const TMaterialFolders& Folders()
         fs::remove_all(root);
         fs::create_directories(root / "MCT");
         fs::create_directories(root / "user");
-        for (int f = 0; f < kFiles; ++f)
-            WriteCatalogue((root / "MCT" / ("producer" + std::to_string(f) + ".cel")).string(), f);
+        for (int f = 0; f < kFiles; ++f) {
+            const fs::path path = root / "MCT" / ("producer" + std::to_string(f) + ".cel");
+            WriteCatalogue(path.string(), f);
+            // Installed long before the start, as catalogues are (files written moments ago
+            // have their digests computed at every start).
+            fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(24));
+        }
         return TMaterialFolders{(root / "MCT").string(), (root / "user").string(), {}};
     }();
     return folders;
@@ -171,6 +182,87 @@ void BM_WarmLoadAll(benchmark::State& state)
     LoadAllRounds(state, Folders(), false);
 }
 BENCHMARK(BM_WarmLoadAll)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Bytes the allocator holds for the program (small blocks and mapped large ones).
+double HeapInUse()
+{
+    const struct mallinfo2 mi = mallinfo2();
+    return static_cast<double>(mi.uordblks + mi.hblkhd);
+}
+
+struct TTimes {
+    double Wall = 1e30; // seconds on the clock
+    double Cpu = 1e30;  // seconds of processor time of all threads of the process
+};
+
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The best wall and processor times of three rounds.
+TTimes Best(const std::function<void()>& run)
+{
+    TTimes best;
+    for (int i = 0; i < 3; ++i) {
+        const auto w0 = std::chrono::steady_clock::now();
+        const double c0 = ProcessCpuSeconds();
+        run();
+        best.Cpu = std::min(best.Cpu, ProcessCpuSeconds() - c0);
+        best.Wall = std::min(best.Wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count());
+    }
+    return best;
+}
+
+// The start-up figures in one run, as ratios that do not depend on the machine's speed
+// or load: cold LoadAll against the bare pugixml parse of the same bytes, warm LoadAll
+// (from the cache) against cold, and the heap that one loaded library holds against the
+// catalogues' size on disk. Each time is the best of three rounds, on the wall clock
+// (parallel loading counts as it is felt) and in processor time of all threads (the work
+// done; steadier on a shared, loaded machine). Targets: cold_per_parse <= 1.5,
+// warm_per_cold <= 0.15, heap_per_disk <= 2.
+void BM_StartupRatios(benchmark::State& state)
+{
+    std::vector<std::string> paths;
+    for (const auto& e : fs::directory_iterator(Folders().Materials))
+        paths.push_back(e.path().string());
+    auto load = [](const TMaterialFolders& folders) {
+        TMaterialList list(folders);
+        std::vector<std::string> errors;
+        list.LoadAll(errors);
+        benchmark::DoNotOptimize(list.MaterialCount());
+    };
+    for (auto _ : state) {
+        const TTimes parse = Best([&] {
+            for (const auto& p : paths) {
+                pugi::xml_document doc;
+                benchmark::DoNotOptimize(ParseMatDBFile(doc, p));
+            }
+        });
+        const TTimes cold = Best([&] { load({Folders().Materials, {}, {}}); });
+        load(Folders()); // writes the cache
+        const TTimes warm = Best([&] { load(Folders()); });
+        malloc_trim(0);
+        const double before = HeapInUse();
+        auto kept = std::make_unique<TMaterialList>(TMaterialFolders{Folders().Materials, {}, {}});
+        std::vector<std::string> errors;
+        kept->LoadAll(errors);
+        const double heap = HeapInUse() - before;
+        state.counters["parse_ms"] = parse.Wall * 1e3;
+        state.counters["cold_ms"] = cold.Wall * 1e3;
+        state.counters["warm_ms"] = warm.Wall * 1e3;
+        state.counters["cold_per_parse"] = cold.Wall / parse.Wall;
+        state.counters["warm_per_cold"] = warm.Wall / cold.Wall;
+        state.counters["cpu_cold_per_parse"] = cold.Cpu / parse.Cpu;
+        state.counters["cpu_warm_per_cold"] = warm.Cpu / cold.Cpu;
+        state.counters["disk_MB"] = static_cast<double>(SetBytes()) / 1e6;
+        state.counters["heap_MB"] = heap / 1e6;
+        state.counters["heap_per_disk"] = heap / static_cast<double>(SetBytes());
+    }
+}
+BENCHMARK(BM_StartupRatios)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // 100,000 look-ups as construction texts make them: exact identifiers, Swiss variants,
 // a German variant that falls back to the general material, bare identifiers with a

@@ -189,6 +189,24 @@ std::vector<std::string> TMaterialList::GroupNames() const
 
 // ---- materials and their indexes ----
 
+void TMaterialList::ReserveIndexes(std::size_t materials, std::size_t entries)
+{
+    // Growing a large index step by step rehashes it each time and frees its old bucket
+    // arrays, which makes the allocator sweep all small freed blocks: a tenth of a warm
+    // start. Sizing it once from the bytes about to be read avoids that; a wrong guess
+    // only costs the growth it would have had anyway, or a few unused buckets.
+    constexpr std::size_t kMost = 2'000'000; // a cache of gigabytes is not trusted further
+    materials = std::min(materials, kMost);
+    entries = std::min(entries, kMost);
+    if (materials > fMaterialIndex.size()) {
+        fMaterialIndex.reserve(materials);
+        fVariantIndex.reserve(materials);
+        fMaterials.reserve(materials);
+    }
+    if (entries > fEntryIndex.size())
+        fEntryIndex.reserve(entries);
+}
+
 void TMaterialList::AddMaterial(std::unique_ptr<TMaterial> m)
 {
     TMaterial* p = m.get();
@@ -251,6 +269,13 @@ void TMaterialList::RemoveMaterialsOf(const TBasicMaterialDB& entry)
 
 void TMaterialList::BuildMaterials(const TSimpleMaterialDB& entry)
 {
+    for (auto& m : ComputeMaterials(entry))
+        AddMaterial(std::move(m));
+}
+
+std::vector<std::unique_ptr<TMaterial>> TMaterialList::ComputeMaterials(const TSimpleMaterialDB& entry) const
+{
+    std::vector<std::unique_ptr<TMaterial>> built;
     std::vector<std::string> countries;
     entry.CollectCountries(countries);
     if (countries.empty())
@@ -281,9 +306,10 @@ void TMaterialList::BuildMaterials(const TSimpleMaterialDB& entry)
                     sig += "|" + country;
                 known.push_back(std::move(sig));
             }
-            AddMaterial(std::move(m));
+            built.push_back(std::move(m));
         }
     }
+    return built;
 }
 
 TMaterial* TMaterialList::FindMaterial(std::string_view identifier, std::string_view country) const

@@ -42,6 +42,8 @@ inline constexpr std::string_view kKivoIssuerId = "FFFFFFFF-FFFF-FFFF-FFFF-FFFFF
 inline constexpr std::string_view kCustomLibraryName = "MaterialsDBCustom";
 inline constexpr std::string_view kProjectLibraryName = "ProjectsDBCustom";
 inline constexpr std::string_view kLibraryCacheName = "@@materials.cache";
+// The catalogues' digests with the stamps of their files, kept beside the cache.
+inline constexpr std::string_view kStampsName = "@@materials.stamps";
 
 // Short name of a library class in the log ("app", "prod", "KIVO", "user", "prj", "cust"); "?" otherwise.
 std::string_view LibraryClassLogName(int libraryClass);
@@ -175,6 +177,9 @@ public:
     // identifiers of registered entries and materials must not change afterwards (the
     // indexes look at them).
     void BuildMaterials(const TSimpleMaterialDB& entry);
+    // The materials BuildMaterials would enter, without entering them; touches nothing of
+    // the library, so that files loaded side by side can build theirs at the same time.
+    std::vector<std::unique_ptr<TMaterial>> ComputeMaterials(const TSimpleMaterialDB& entry) const;
 
     // Number of lines of the library list (one per file).
     int LibraryCount() const { return static_cast<int>(fLibraries.size()); }
@@ -198,6 +203,8 @@ public:
     TMaterialsDB* ProjectLibrary(bool create);
     // Path of the library cache file; empty when there is no custom materials folder.
     std::string CachePath() const;
+    // Path of the digest stamps beside the cache; empty likewise.
+    std::string StampsPath() const;
 
     // Parses every construction entry and writes its text back in normal form (file
     // marked modified when it changes); a malformed text removes the entry. A text that
@@ -241,9 +248,38 @@ private:
 
     // Loading (MaterialListLoad.cpp).
     std::vector<TNote> ScanCatalogues(std::vector<std::string>& errors) const;
-    void LoadFile(const std::string& path, int libraryClass, bool readOnly, bool writable,
-                  std::vector<std::string>& errors);
+    // One file to load: its path, its class, whether its entries become read-only, and
+    // whether the file may be changed.
+    struct TFileJob {
+        std::string Path;
+        int LibraryClass = 0;
+        bool ReadOnly = true;
+        bool Writable = false;
+    };
+    // A file as read, before it enters the library: none when it does not exist.
+    struct TReadFile {
+        std::unique_ptr<TMaterialsDB> Db;
+        int Result = 0;
+        std::vector<std::vector<std::unique_ptr<TMaterial>>> Materials; // per entry, by index
+    };
+    // Sizes the indexes for about that many materials and entries (see ReserveIndexes).
+    void ReserveIndexes(std::size_t materials, std::size_t entries);
+    // Bytes per material and per entry at the least in ordinary catalogues and in the
+    // cache: the indexes are sized from the bytes about to be read.
+    static constexpr std::size_t kXmlBytesPerMaterial = 700;
+    static constexpr std::size_t kXmlBytesPerEntry = 1300;
+    static constexpr std::size_t kCacheBytesPerMaterial = 400;
+    static constexpr std::size_t kCacheBytesPerEntry = 700;
+    // Library class of a catalogue of the materials folder by its issuer.
+    static int CatalogueClass(std::string_view issuerId);
+    // Reads a file and builds the materials of its entries; safe to run on several threads.
+    TReadFile ReadLibraryFile(const TFileJob& job) const;
+    // Loads the files, entering them in the order given (reading them side by side).
+    void LoadFiles(const std::vector<TFileJob>& jobs, std::vector<std::string>& errors);
+    // Enters one file as `read` delivers it: duplicates dropped, materials indexed.
+    void LoadFile(const TFileJob& job, const std::function<TReadFile()>& read, std::vector<std::string>& errors);
     void DropDuplicateEntries(TMaterialsDB& db, const std::string& path, bool readOnly,
+                              std::vector<std::vector<std::unique_ptr<TMaterial>>>& materials,
                               std::vector<std::string>& errors);
     void Register(std::string path, std::unique_ptr<TMaterialsDB> db);
     // The cache (MaterialsCache.cpp).

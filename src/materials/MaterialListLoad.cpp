@@ -8,6 +8,10 @@
 #include "helpers/Text.h"
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <future>
+#include <thread>
 
 namespace kivo {
 
@@ -44,6 +48,11 @@ std::string NameWithoutExt(const std::string& path)
 
 } // namespace
 
+int TMaterialList::CatalogueClass(std::string_view issuerId)
+{
+    return SameText(issuerId, kAppIssuerId) ? lcApp : SameText(issuerId, kKivoIssuerId) ? lcKivo : lcProducer;
+}
+
 bool TMaterialList::LoadAll(const TMaterialFolders& folders, std::vector<std::string>& errors)
 {
     SetFolders(folders);
@@ -59,20 +68,29 @@ bool TMaterialList::LoadAll(std::vector<std::string>& errors)
     const std::string key = catalogues > 0 && !fCacheFolder.empty() ? CacheKey(notes, catalogues) : std::string();
     fFromCache = !key.empty() && ReadCache(key, notes, catalogues);
     if (!fFromCache) {
+        std::vector<TFileJob> jobs;
         for (std::size_t i = 0; i < catalogues; ++i) {
-            const std::string& id = notes[i].IssuerId;
-            const int cls = SameText(id, kAppIssuerId) ? lcApp : SameText(id, kKivoIssuerId) ? lcKivo : lcProducer;
-            LoadFile(notes[i].Path, cls, true, fDeveloperMode, errors);
+            jobs.push_back({notes[i].Path, CatalogueClass(notes[i].IssuerId), true, fDeveloperMode});
         }
+        std::uintmax_t bytes = 0;
+        for (const auto& job : jobs) {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(job.Path, ec);
+            bytes += ec ? 0 : size;
+        }
+        ReserveIndexes(bytes / kXmlBytesPerMaterial, bytes / kXmlBytesPerEntry);
+        LoadFiles(jobs, errors);
         if (!key.empty() && !fReadOnlyFiles)
             WriteCache(key);
     }
+    std::vector<TFileJob> jobs;
     for (std::size_t i = catalogues; i < notes.size(); ++i)
-        LoadFile(notes[i].Path, lcCustom, true, true, errors);
+        jobs.push_back({notes[i].Path, lcCustom, true, true});
     if (!ProjectLibraryPath().empty())
-        LoadFile(ProjectLibraryPath(), lcProject, true, true, errors);
+        jobs.push_back({ProjectLibraryPath(), lcProject, true, true});
     if (!CustomLibraryPath().empty())
-        LoadFile(CustomLibraryPath(), lcUser, false, true, errors);
+        jobs.push_back({CustomLibraryPath(), lcUser, false, true});
+    LoadFiles(jobs, errors);
     CustomLibrary(true)->SetCompany("Custom");
     ProjectLibrary(true)->SetCompany("Project");
     NormalizeConstructions();
@@ -131,39 +149,112 @@ std::vector<TMaterialList::TNote> TMaterialList::ScanCatalogues(std::vector<std:
     return notes;
 }
 
-void TMaterialList::LoadFile(const std::string& path, int libraryClass, bool readOnly, bool writable,
+TMaterialList::TReadFile TMaterialList::ReadLibraryFile(const TFileJob& job) const
+{
+    TReadFile file;
+    if (!FileExists(job.Path))
+        return file;
+    file.Db = std::make_unique<TMaterialsDB>(const_cast<TMaterialList*>(this), job.Writable, job.LibraryClass);
+    file.Result = file.Db->LoadFromFile(job.Path);
+    if (file.Result != mdbOk)
+        return file;
+    // The materials of every entry, also of those that the merge will drop as duplicates:
+    // which ones those are depends on the files before this one.
+    file.Materials.resize(static_cast<std::size_t>(file.Db->Count()));
+    for (int i = 0; i < file.Db->Count(); ++i) {
+        TBasicMaterialDB& e = file.Db->Entry(i);
+        if (job.ReadOnly)
+            e.SetReadOnly(true);
+        if (const auto* simple = dynamic_cast<const TSimpleMaterialDB*>(&e))
+            file.Materials[static_cast<std::size_t>(i)] = ComputeMaterials(*simple);
+    }
+    return file;
+}
+
+void TMaterialList::LoadFiles(const std::vector<TFileJob>& jobs, std::vector<std::string>& errors)
+{
+    // The files are read and their materials built side by side on worker threads (they
+    // are independent); entering them into the library, with the choice between
+    // duplicate entries, happens here, one file after the other in the order given.
+    const std::size_t n = jobs.size();
+    const std::size_t workers = std::min<std::size_t>(n, std::max(1u, std::thread::hardware_concurrency()));
+    if (workers <= 1 || n <= 1) {
+        for (const auto& job : jobs)
+            LoadFile(job, [&] { return ReadLibraryFile(job); }, errors);
+        return;
+    }
+    std::vector<std::promise<TReadFile>> promises(n);
+    std::vector<std::future<TReadFile>> results;
+    for (auto& p : promises)
+        results.push_back(p.get_future());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> stop{false};
+    {
+        std::vector<std::jthread> threads; // joined before the promises go
+        for (std::size_t t = 0; t < workers; ++t)
+            threads.emplace_back([&] {
+                for (std::size_t i; !stop && (i = next++) < n;) {
+                    try {
+                        promises[i].set_value(ReadLibraryFile(jobs[i]));
+                    } catch (...) {
+                        promises[i].set_exception(std::current_exception());
+                    }
+                }
+            });
+        try {
+            for (std::size_t i = 0; i < n; ++i)
+                LoadFile(jobs[i], [&] { return results[i].get(); }, errors);
+        } catch (...) {
+            stop = true;
+            throw;
+        }
+    }
+}
+
+void TMaterialList::LoadFile(const TFileJob& job, const std::function<TReadFile()>& read,
                              std::vector<std::string>& errors)
 {
-    Log("  load materialsDB file [" + std::string(LibraryClassLogName(libraryClass)) + ";" + (writable ? "RW" : "RO") +
-        "]: " + path);
-    if (!FileExists(path))
+    const std::string& path = job.Path;
+    Log("  load materialsDB file [" + std::string(LibraryClassLogName(job.LibraryClass)) + ";" +
+        (job.Writable ? "RW" : "RO") + "]: " + path);
+    if (!FileExists(path)) {
+        (void)read();
         return;
+    }
     Progress(Manual("Loading", "Chargement") + ": " + Dict("fmMaterials_caption", "Materiaux") + " \"" +
              NameWithoutExt(path) + "\"");
-    auto db = std::make_unique<TMaterialsDB>(this, writable, libraryClass);
+    TReadFile file;
     try {
-        if (db->LoadFromFile(path) != mdbOk) {
-            errors.push_back(db->LastError());
+        file = read();
+    } catch (const std::exception&) {
+        return; // a file that fails half-way leaves nothing behind
+    }
+    if (file.Db == nullptr)
+        return;
+    TMaterialsDB& db = *file.Db;
+    try {
+        if (file.Result != mdbOk) {
+            errors.push_back(db.LastError());
             return;
         }
-        if (LibraryOfIssuer(db->CompanyId()) != nullptr) {
+        if (LibraryOfIssuer(db.CompanyId()) != nullptr) {
             errors.push_back("Duplicate company Id found with : " + path);
             return;
         }
-        DropDuplicateEntries(*db, path, readOnly, errors);
-        if (libraryClass == lcApp && db->Company().empty())
-            db->SetCompany("Varomel");
+        DropDuplicateEntries(db, path, job.ReadOnly, file.Materials, errors);
+        if (job.LibraryClass == lcApp && db.Company().empty())
+            db.SetCompany("Varomel");
     } catch (const std::exception&) {
-        // A file that fails half-way leaves nothing behind.
-        for (int i = 0; i < db->Count(); ++i)
-            RemoveMaterialsOf(db->Entry(i));
+        for (int i = 0; i < db.Count(); ++i)
+            RemoveMaterialsOf(db.Entry(i));
         return;
     }
-    if (db->Count() > 0)
-        Register(path, std::move(db));
+    if (db.Count() > 0)
+        Register(path, std::move(file.Db));
 }
 
 void TMaterialList::DropDuplicateEntries(TMaterialsDB& db, const std::string& path, bool readOnly,
+                                         std::vector<std::vector<std::unique_ptr<TMaterial>>>& materials,
                                          std::vector<std::string>& errors)
 {
     const int libraryClass = db.LibraryClass();
@@ -183,6 +274,9 @@ void TMaterialList::DropDuplicateEntries(TMaterialsDB& db, const std::string& pa
                 errors.push_back(ReplaceIgnoringCase(text, "%f2%", otherPath));
             }
             db.RemoveEntry(&e, true);
+        } else if (static_cast<std::size_t>(i) < materials.size()) {
+            for (auto& m : materials[static_cast<std::size_t>(i)])
+                AddMaterial(std::move(m));
         } else if (const auto* simple = dynamic_cast<const TSimpleMaterialDB*>(&e)) {
             BuildMaterials(*simple);
         }

@@ -10,6 +10,13 @@
 //          its cache form.
 // The key is the MD5 (text mode 1) of ":" + file name in lower case + ":" + MD5 of the
 // file for every catalogue in note order, so any changed byte makes the cache unusable.
+//
+// Hashing tens of megabytes at every start would cost as much as a good part of reading
+// the cache, so the digests are kept next to it in "@@materials.stamps", each with the
+// stamp of its file (size, modification and change times, inode, device): a file whose
+// stamp is unchanged keeps its digest, any other is hashed again (the way version-control
+// indexes avoid rehashing). A file changed in the same instant as its stamp was taken
+// would look unchanged, so files written less than a few seconds before are not stamped.
 #include "materials/MaterialList.h"
 
 #include "helpers/Digests.h"
@@ -20,9 +27,17 @@
 #include "materials/MatDBStream.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+#include <thread>
+#include <unordered_map>
+
+#include <sys/stat.h>
 
 namespace kivo {
 
@@ -81,14 +96,125 @@ std::string ReadWhole(const std::string& path)
     return bytes;
 }
 
+// What identifies one state of a file without reading it.
+struct TFileStamp {
+    unsigned long long Size = 0, Inode = 0, Device = 0;
+    long long ModifiedNs = 0, ChangedNs = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
+
+bool StampOf(const std::string& path, TFileStamp& stamp)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    stamp.Size = static_cast<unsigned long long>(st.st_size);
+    stamp.Inode = static_cast<unsigned long long>(st.st_ino);
+    stamp.Device = static_cast<unsigned long long>(st.st_dev);
+    stamp.ModifiedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    stamp.ChangedNs = static_cast<long long>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+    return true;
+}
+
+struct TStampedDigest {
+    TFileStamp Stamp;
+    std::string Digest;
+};
+
+constexpr std::string_view kStampsHeader = "KIVO-STAMPS 1";
+
+// The stamp file: a header line, then per file "digest size mtime ctime inode device path".
+// Lines that do not read are ignored (their files are hashed again).
+std::unordered_map<std::string, TStampedDigest> ReadStamps(const std::string& path)
+{
+    std::unordered_map<std::string, TStampedDigest> stamps;
+    std::ifstream in(path, std::ios::binary);
+    std::string line;
+    if (!std::getline(in, line) || line != kStampsHeader)
+        return stamps;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        TStampedDigest d;
+        TFileStamp& s = d.Stamp;
+        if (!(fields >> d.Digest >> s.Size >> s.ModifiedNs >> s.ChangedNs >> s.Inode >> s.Device) || d.Digest.size() != 32
+            || fields.get() != ' ')
+            continue;
+        std::string file;
+        std::getline(fields, file);
+        if (!file.empty())
+            stamps[file] = std::move(d);
+    }
+    return stamps;
+}
+
+std::string StampsText(const std::vector<std::pair<std::string, TStampedDigest>>& stamps)
+{
+    std::string text(kStampsHeader);
+    text += '\n';
+    for (const auto& [file, d] : stamps) {
+        const TFileStamp& s = d.Stamp;
+        text += d.Digest + ' ' + std::to_string(s.Size) + ' ' + std::to_string(s.ModifiedNs) + ' ' +
+                std::to_string(s.ChangedNs) + ' ' + std::to_string(s.Inode) + ' ' + std::to_string(s.Device) + ' ' +
+                file + '\n';
+    }
+    return text;
+}
+
+// A stamp taken this close to a write of its file could miss a second write within the
+// file system's time resolution. (A later write that sets the modification time back
+// still changes the change time, which the stamp holds too.)
+bool SettledLongEnough(const TFileStamp& s)
+{
+    constexpr long long kSettleNs = 3'000'000'000LL;
+    const long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::system_clock::now().time_since_epoch())
+                              .count();
+    return now - s.ModifiedNs > kSettleNs;
+}
+
 } // namespace
+
+std::string TMaterialList::StampsPath() const
+{
+    return fCacheFolder.empty() ? std::string() : fCacheFolder + std::string(kStampsName);
+}
 
 std::string TMaterialList::CacheKey(const std::vector<TNote>& notes, std::size_t count) const
 {
+    const std::string stampsPath = StampsPath();
+    const auto known = ReadStamps(stampsPath);
+    std::vector<std::pair<std::string, TStampedDigest>> now;
+    bool changed = false;
     std::string text;
     for (std::size_t i = 0; i < count && i < notes.size(); ++i) {
         const std::string& path = notes[i].Path;
-        text += ":" + LowerCase(ExtractFileName(path)) + ":" + (FileExists(path) ? MD5File(path, 1) : std::string());
+        TStampedDigest d;
+        if (StampOf(path, d.Stamp)) {
+            const auto it = known.find(path);
+            if (it != known.end() && it->second.Stamp == d.Stamp) {
+                d.Digest = it->second.Digest;
+            } else {
+                d.Digest = MD5File(path, 1);
+                changed = true;
+            }
+            if (SettledLongEnough(d.Stamp))
+                now.emplace_back(path, d);
+            else
+                changed = true;
+        } else if (FileExists(path)) {
+            d.Digest = MD5File(path, 1);
+        }
+        text += ":" + LowerCase(ExtractFileName(path)) + ":" + d.Digest;
+    }
+    changed = changed || now.size() != known.size();
+    if (changed && !fReadOnlyFiles) {
+        try {
+            if (DirectoryExists(fCacheFolder) || ForceDirectories(fCacheFolder))
+                WriteFileAtomic(stampsPath, StampsText(now));
+        } catch (const std::exception& e) {
+            Log(std::string("  digest stamps not written: ") + e.what());
+            RemoveQuietly(stampsPath);
+        }
     }
     return MD5Text(text, 1);
 }
@@ -104,31 +230,62 @@ bool TMaterialList::ReadCache(const std::string& key, const std::vector<TNote>& 
             throw EStreamError("library cache of another state");
         Progress(Manual("Loading", "Chargement") + ": " + Dict("fmMaterials_caption", "Materiaux") + " " +
                  Dict("FromCache", "depuis le cache") + ".");
+        ReserveIndexes(bytes.size() / kCacheBytesPerMaterial, bytes.size() / kCacheBytesPerEntry);
         TValueReader r(std::string_view(bytes).substr(kStreamOffset));
         const int lines = r.ReadInteger();
         if (lines < 0 || static_cast<std::size_t>(lines) > r.Remaining())
             throw EStreamError("library cache: bad line count");
+        // While the stream of one file is read, the materials of the one before are built
+        // on another thread; the files enter the library in the cache's order.
+        const bool sideBySide = std::thread::hardware_concurrency() > 1;
+        std::string pendingPath;
+        std::unique_ptr<TMaterialsDB> pendingDb;
+        std::future<std::vector<std::vector<std::unique_ptr<TMaterial>>>> pending;
+        auto materialsOf = [this](const TMaterialsDB* db) {
+            std::vector<std::vector<std::unique_ptr<TMaterial>>> built(static_cast<std::size_t>(db->Count()));
+            for (int k = 0; k < db->Count(); ++k)
+                if (const auto* simple = dynamic_cast<const TSimpleMaterialDB*>(&db->Entry(k)))
+                    built[static_cast<std::size_t>(k)] = ComputeMaterials(*simple);
+            return built;
+        };
+        auto enterPending = [&] {
+            if (pendingDb == nullptr)
+                return;
+            auto built = pending.get();
+            for (auto k = built.size(); k-- > 0;) // from the last entry to the first
+                for (auto& m : built[k])
+                    AddMaterial(std::move(m));
+            Register(std::move(pendingPath), std::move(pendingDb));
+        };
         for (int i = 0; i < lines; ++i) {
             std::string linePath = r.ReadString();
             // A cache written for catalogues in another folder names files that are not
             // these ones, even when their names and contents agree.
-            if (std::none_of(notes.begin(), notes.begin() + static_cast<std::ptrdiff_t>(count),
-                             [&](const TNote& n) { return n.Path == linePath; }))
+            const auto note = std::find_if(notes.begin(), notes.begin() + static_cast<std::ptrdiff_t>(count),
+                                           [&](const TNote& n) { return n.Path == linePath; });
+            if (note == notes.begin() + static_cast<std::ptrdiff_t>(count))
                 throw EStreamError("library cache: unknown file " + linePath);
             if (!r.ReadBoolean()) {
+                enterPending();
                 Register(std::move(linePath), nullptr);
                 continue;
             }
             Log("  load materialsDB cache file.");
             const int cls = r.ReadInteger();
             const bool writable = r.ReadBoolean();
+            // A file's class and writable flag follow from its issuer and the mode of this
+            // start: a cache that says otherwise was written in another mode (or is not
+            // ours), and must not make a shipped catalogue writable.
+            if (cls != CatalogueClass(note->IssuerId) || writable != fDeveloperMode)
+                throw EStreamError("library cache: file written in another mode");
             auto db = std::make_unique<TMaterialsDB>(this, writable, cls);
             db->ReadCache(r);
-            for (int k = db->Count() - 1; k >= 0; --k)
-                if (const auto* simple = dynamic_cast<const TSimpleMaterialDB*>(&db->Entry(k)))
-                    BuildMaterials(*simple);
-            Register(std::move(linePath), std::move(db));
+            enterPending();
+            pendingPath = std::move(linePath);
+            pendingDb = std::move(db);
+            pending = std::async(sideBySide ? std::launch::async : std::launch::deferred, materialsOf, pendingDb.get());
         }
+        enterPending();
         return true;
     } catch (const std::exception& e) {
         // Nothing but the cache has been registered yet: start again from nothing.

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <unistd.h>
 
@@ -303,6 +305,71 @@ TEST(MaterialList, CacheServesUntilAByteChanges)
     EXPECT_FALSE(changed.list->LoadedFromCache());
     EXPECT_EQ(changed.list->FindMaterial(Id(12))->Lambda, 0.45);
     EXPECT_NE(ReadFileBytes(cache).substr(8, 33), bytes.substr(8, 33));
+    EXPECT_TRUE(Load(f).list->LoadedFromCache());
+}
+
+// The cache key needs the digest of every catalogue; the digests are kept with the
+// stamps of their files so that an unchanged file is not read again. Every way of
+// changing a catalogue must still change the key, also those that keep its size and
+// its modification time.
+TEST(MaterialList, CacheFollowsEveryChangeOfACatalogue)
+{
+    using namespace std::chrono_literals;
+    const std::string before = Catalogue(kIssuerA, 2, 0, Simple(Id(2), Id(12), "Masonry", kBrickRecords));
+    std::string after = before;
+    after.replace(after.find("0.44"), 4, "0.45"); // the same size
+    const auto past = fs::file_time_type::clock::now() - 1h;
+    struct TCase {
+        const char* name;
+        std::function<void(const std::string& path, const std::string& stamps)> change;
+        double lambda;
+    };
+    const TCase cases[] = {
+        {"untouched", [](const std::string&, const std::string&) {}, 0.44},
+        {"new content and time", [&](const std::string& p, const std::string&) { Spit(p, after); fs::last_write_time(p, past + 1min); }, 0.45},
+        {"new content, same time, replaced by rename",
+         [&](const std::string& p, const std::string&) {
+             Spit(p + ".new", after);
+             fs::last_write_time(p + ".new", past);
+             fs::rename(p + ".new", p);
+         },
+         0.45},
+        {"new content, same time, same inode", [&](const std::string& p, const std::string&) { Spit(p, after); fs::last_write_time(p, past); }, 0.45},
+        {"damaged stamps", [](const std::string&, const std::string& stamps) { Spit(stamps, "KIVO-STAMPS 1\nx 1 2\n"); },
+         0.44},
+    };
+    for (const auto& c : cases) {
+        TFolders f(std::string("-") + std::to_string(&c - cases));
+        const std::string path = f.Mct("b.cel");
+        Spit(path, before);
+        fs::last_write_time(path, past); // settled: its digest is kept with its stamp
+        const TLoaded cold = Load(f);
+        EXPECT_FALSE(cold.list->LoadedFromCache()) << c.name;
+        ASSERT_TRUE(FileExists(f.User("@@materials.stamps"))) << c.name;
+        EXPECT_NE(ReadFileBytes(f.User("@@materials.stamps")).find(path), std::string::npos) << c.name;
+        c.change(path, f.User("@@materials.stamps"));
+        const TLoaded next = Load(f);
+        EXPECT_EQ(next.list->LoadedFromCache(), c.lambda == 0.44) << c.name;
+        ASSERT_NE(next.list->FindMaterial(Id(12)), nullptr) << c.name;
+        EXPECT_EQ(next.list->FindMaterial(Id(12))->Lambda, c.lambda) << c.name;
+        EXPECT_TRUE(Load(f).list->LoadedFromCache()) << c.name; // the rewritten cache serves
+    }
+}
+
+TEST(MaterialList, CacheOfAnotherModeIsNotTaken)
+{
+    // In developer mode the catalogues are writable; a cache written then must not make
+    // them writable in an ordinary start (nor the other way round).
+    TFolders f;
+    Spit(f.Mct("b.cel"), Catalogue(kIssuerA, 2, 0, Simple(Id(2), Id(12), "Masonry", kBrickRecords)));
+    TMaterialList developer(f.Folders());
+    developer.SetDeveloperMode(true);
+    std::vector<std::string> errors;
+    developer.LoadAll(errors);
+    ASSERT_TRUE(developer.Library(0)->Writable());
+    const TLoaded ordinary = Load(f);
+    EXPECT_FALSE(ordinary.list->LoadedFromCache());
+    EXPECT_FALSE(ordinary.list->Library(0)->Writable());
     EXPECT_TRUE(Load(f).list->LoadedFromCache());
 }
 
