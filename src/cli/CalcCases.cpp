@@ -1,6 +1,7 @@
 #include "cli/CalcCases.h"
 
 #include "helpers/Files.h"
+#include "helpers/Numbers.h"
 #include "helpers/Text.h"
 #include "materials/ConstructionText.h"
 #include "calculation/SurfaceResistance.h"
@@ -34,11 +35,13 @@ const TMaterial* FindAnywhere(const TJsonMaterials& json, const TMaterialList& l
 
 } // namespace
 
-TCalcCase CalculateCase(const TJsonMaterials& materials, const TMaterialList& library, TCalcCase c,
+TCalcCase CalculateCase(const TJsonMaterials& materials, const TMaterialList& library, const TCalcInput& input,
                         const TCalcSetting& r)
 {
+    TCalcCase c;
+    static_cast<TCalcInput&>(c) = input;
     const int situation = r.Situation, element = c.element, norm = r.Norm;
-    const std::string text = c.input;
+    const std::string& text = c.input;
     std::string unknown;
     const TMaterialLookup lookup = [&](std::string_view id) {
         const TMaterial* m = FindAnywhere(materials, library, id);
@@ -55,9 +58,11 @@ TCalcCase CalculateCase(const TJsonMaterials& materials, const TMaterialList& li
     TMatSection copy;
     for (auto& s : scratch)
         c.sectionFlags.push_back(PrepareCalcSection(s, copy, true));
-    c.u4 = GetUValue(c.construction, situation, element, norm);
-    c.u3 = GetUValueAndThickness(c.construction, situation, element, norm, c.thickness);
+    // One calculation gives the rounded values GetUValue and GetUValueAndThickness give.
     c.flags = CalcUValue(c.construction, situation, element, norm, c.result);
+    c.u4 = c.result.Failed ? 0 : RoundTo(c.result.U, 4);
+    c.u3 = c.result.Failed ? 0 : RoundTo(c.result.U, 3);
+    c.thickness = c.result.Failed ? 0 : c.result.TotalThickness;
     RunStudy(c.construction, situation, element, norm, c.result, r.Parts, r.HaveConditions ? &r.Conditions : nullptr,
              c.study);
     return c;
@@ -78,13 +83,13 @@ int ElementOfEntry(const TConstructionMaterialDB& e)
 } // namespace
 
 bool CollectCases(const TCalcCommandOptions& o, const TMaterialList& library, int element,
-                  std::vector<TCalcCase>& cases, std::ostream& err, std::string_view command)
+                  std::vector<TCalcInput>& cases, std::ostream& err, std::string_view command)
 {
-    for (const auto& text : ConstructionTexts(o)) {
-        TCalcCase c;
-        c.input = text;
+    for (auto& text : ConstructionTexts(o)) {
+        TCalcInput c;
+        c.input = std::move(text);
         c.element = element;
-        cases.push_back(c);
+        cases.push_back(std::move(c));
     }
     bool allFound = true;
     for (const auto& id : o.entries) {
@@ -96,7 +101,7 @@ bool CollectCases(const TCalcCommandOptions& o, const TMaterialList& library, in
             allFound = false;
             continue;
         }
-        TCalcCase c;
+        TCalcInput c;
         c.input = e->Construction().ConstructionText();
         c.entry = e->Id();
         c.name = e->GetDisplayName("", "fr");

@@ -113,7 +113,7 @@ int RunDraw(TDrawOptions o, std::ostream& out, std::ostream& err)
     for (const auto& e : loadErrors)
         err << "kivo-cli draw: " << e << "\n";
     const TCalcSetting setting = MakeCalcSetting(calc);
-    std::vector<TCalcCase> cases;
+    std::vector<TCalcInput> cases;
     if (!CollectCases(calc, *library, setting.Element, cases, err, "draw"))
         return 1;
     const TCalcCase c = CalculateCase(materials, *library, cases.front(), setting);

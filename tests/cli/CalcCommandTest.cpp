@@ -128,6 +128,58 @@ TEST(CliCalc, BatchFileWithOptionsAndFailures)
     EXPECT_EQ(doc[2]["sections"][0]["layers"][0]["index"], 1);
 }
 
+// Many constructions in several jobs: CSV rows and JSON objects in input order, the same
+// numbers in both, texts that do not parse as rows without results.
+TEST(CliCalc, CsvAndJsonInInputOrderWithJobs)
+{
+    const auto path = std::filesystem::temp_directory_path() / "kivo-cli-calc-order.txt";
+    std::vector<double> thickness;
+    {
+        std::ofstream f(path);
+        for (int i = 0; i < 150; ++i) {
+            if (i % 7 == 3) {
+                f << "not, a \"construction\"\n";
+                thickness.push_back(-1);
+                continue;
+            }
+            thickness.push_back(0.01 * (i + 1));
+            f << "001[1;0:0.2@CON;" << 0.01 * (i + 1) << "@INS;][0.2;0:0.2@CON;" << 0.01 * (i + 1) << "@WOO;]\n";
+        }
+    }
+    const TCliRun csv = RunCli({"calc", "--materials", kMaterials, "--file", path.string(), "--format", "csv",
+                                "--what", "u", "--jobs", "4"});
+    const TCliRun json = RunCli({"calc", "--materials", kMaterials, "--file", path.string(), "--format", "json",
+                                 "--what", "u", "--jobs", "3"});
+    std::filesystem::remove(path);
+    EXPECT_EQ(csv.code, 1);
+    std::istringstream lines(csv.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "construction,entry,name,parse_ok,u,u_round3,thickness,r_upper,r_lower,rsi,rse,flags,"
+                    "glaser_state,glaser_dry_month,periodic_transmittance,time_shift,cm10,cm3,text");
+    const auto doc = nlohmann::json::parse(json.out);
+    ASSERT_EQ(doc.size(), thickness.size());
+    for (size_t i = 0; i < thickness.size(); ++i) {
+        ASSERT_TRUE(std::getline(lines, line)) << i;
+        std::vector<std::string> f;
+        std::stringstream cells(line.substr(0, line.find(",\"")));
+        for (std::string cell; std::getline(cells, cell, ',');)
+            f.push_back(cell);
+        EXPECT_EQ(f[0], std::to_string(i + 1));
+        if (thickness[i] < 0) {
+            EXPECT_EQ(f[3], "0") << line;
+            EXPECT_EQ(f[4], "") << line;
+            EXPECT_NE(line.find(",\"not, a \"\"construction\"\"\""), std::string::npos) << line;
+            EXPECT_FALSE(doc[i]["parse_ok"].get<bool>());
+            continue;
+        }
+        EXPECT_EQ(f[3], "1") << line;
+        EXPECT_EQ(std::stod(f[4]), doc[i]["u"].get<double>()) << line;
+        EXPECT_NEAR(doc[i]["thickness"].get<double>(), 0.2 + thickness[i], 1e-9) << i;
+    }
+    EXPECT_FALSE(std::getline(lines, line)) << line;
+}
+
 TEST(CliCalc, TextTable)
 {
     const TCliRun run = RunCli({"calc", "--materials", kMaterials, "--construction",

@@ -3,6 +3,7 @@
 #         [-DARCHIVE=file.tar.xz] -P SameOutput.cmake
 # With ARCHIVE, EXPECTED names a file of that archive (extracted next to OUTPUT).
 # "|" separates the arguments. On a difference the start of the diff is shown.
+cmake_minimum_required(VERSION 3.20)
 string(REPLACE "|" ";" command "${COMMAND}")
 if(NOT DEFINED EXIT_CODES)
   set(EXIT_CODES 0)
