@@ -1,5 +1,6 @@
 #include "cli/CalcCases.h"
 
+#include "cli/CliLanguage.h"
 #include "helpers/Files.h"
 #include "helpers/Numbers.h"
 #include "helpers/Text.h"
@@ -104,7 +105,7 @@ bool CollectCases(const TCalcCommandOptions& o, const TMaterialList& library, in
         TCalcInput c;
         c.input = e->Construction().ConstructionText();
         c.entry = e->Id();
-        c.name = e->GetDisplayName("", "fr");
+        c.name = e->GetDisplayName("", CommandLanguage(o.language));
         c.element = o.elementGiven ? element : ElementOfEntry(*e);
         cases.push_back(c);
     }

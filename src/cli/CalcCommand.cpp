@@ -7,6 +7,7 @@
 #include "calculation/UValue.h"
 #include "cli/CalcSetting.h"
 #include "cli/CalcStudy.h"
+#include "cli/CliLanguage.h"
 #include "cli/MaterialsJson.h"
 #include "climates/Meteo.h"
 #include "helpers/Files.h"
@@ -111,24 +112,73 @@ std::string Fixed(double x, int decimals)
     return buf;
 }
 
-void PrintSection(std::ostream& out, const TCalcCase& c, const TLambdaSection& s)
+// Display width of a UTF-8 text: its code points.
+size_t Width(std::string_view s)
+{
+    return static_cast<size_t>(
+        std::count_if(s.begin(), s.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
+}
+
+std::string PadRight(std::string s, size_t width)
+{
+    const size_t w = Width(s);
+    return w >= width ? s : s + std::string(width - w, ' ');
+}
+
+std::string PadLeft(const std::string& s, size_t width)
+{
+    const size_t w = Width(s);
+    return w >= width ? s : std::string(width - w, ' ') + s;
+}
+
+// How a text table names a layer's material: its name in the language (the identifier
+// when it has none), or the identifier when asked for.
+struct TLayerNaming {
+    int language = 2;
+    bool ids = false;
+    std::string operator()(const TMaterial* m) const
+    {
+        if (m == nullptr)
+            return {};
+        if (!ids)
+            if (std::string name = Trim(m->Name(language)); !name.empty())
+                return name;
+        return m->Identifier;
+    }
+};
+
+void PrintSection(std::ostream& out, const TCalcCase& c, const TLambdaSection& s, const TLayerNaming& naming)
 {
     const TMatSection& stored = c.construction.Sections[static_cast<size_t>(s.SourceIndex)];
     out << "  Section " << s.SourceIndex;
     if (!Trim(stored.Name).empty())
         out << " \"" << Trim(stored.Name) << "\"";
     out << ", weight " << FloatToInvariant(s.F) << "\n";
-    char line[160];
-    std::snprintf(line, sizeof line, "    %5s  %-20s %9s %15s %11s\n", "layer", "material", "d [m]", "lambda [W/mK]",
-                  "R [m2K/W]");
-    out << line;
-    for (const auto& l : s.Layers) {
-        std::snprintf(line, sizeof line, "    %5d  %-20s %9s %15s %11s%s\n", StoredLayerIndex(stored, l.Index),
-                      l.Material ? l.Material->Identifier.c_str() : "", Fixed(l.Thickness, 4).c_str(),
-                      Fixed(l.Lambda, 4).c_str(), Fixed(l.R, 3).c_str(),
-                      l.RVent != l.R ? "  (left out when ventilated)" : "");
-        out << line;
-    }
+    const std::vector<std::string> head{"layer", naming.ids ? "material id" : "material", "d [m]",
+                                        "lambda [W/(mK)]", "R [m2K/W]"};
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& l : s.Layers)
+        rows.push_back({std::to_string(StoredLayerIndex(stored, l.Index)), naming(l.Material), Fixed(l.Thickness, 4),
+                        Fixed(l.Lambda, 3), Fixed(l.R, 3), l.RVent != l.R ? "left out when ventilated" : ""});
+    std::vector<size_t> widths;
+    for (const auto& h : head)
+        widths.push_back(Width(h));
+    for (const auto& row : rows)
+        for (size_t k = 0; k < head.size(); ++k)
+            widths[k] = std::max(widths[k], Width(row[k]));
+    auto print = [&](const std::vector<std::string>& row) {
+        std::string line = "    " + PadLeft(row[0], widths[0]) + "  " + PadRight(row[1], widths[1]);
+        for (size_t k = 2; k < head.size(); ++k)
+            line += "  " + PadLeft(row[k], widths[k]);
+        if (row.size() > head.size() && !row[head.size()].empty())
+            line += "  (" + row[head.size()] + ")";
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        out << line << "\n";
+    };
+    print(head);
+    for (const auto& row : rows)
+        print(row);
     out << "    Rsi " << Fixed(s.RsiEff, 3) << ", Rse " << Fixed(s.RseEff, 3) << ", RT " << Fixed(s.RTEff, 3);
     if (s.VentClass != 0)
         out << " (unventilated " << Fixed(s.RTU, 3) << ", ventilated " << Fixed(s.RTV, 3) << ")";
@@ -136,7 +186,7 @@ void PrintSection(std::ostream& out, const TCalcCase& c, const TLambdaSection& s
 }
 
 void PrintCase(std::ostream& out, size_t n, const TCalcCase& c, const std::string& setting, const TStudyTexts& texts,
-               bool detail)
+               const TLayerNaming& naming, bool detail)
 {
     if (!c.entry.empty())
         out << "Entry " << c.entry << " \"" << c.name << "\": " << c.input << "\n";
@@ -150,7 +200,7 @@ void PrintCase(std::ostream& out, size_t n, const TCalcCase& c, const std::strin
     if (c.study.Parts.U) {
         out << "  " << setting << ": Rsi " << Fixed(r.Rsi, 3) << ", Rse " << Fixed(r.Rse, 3) << " m2K/W\n";
         for (const auto& s : r.Sections)
-            PrintSection(out, c, s);
+            PrintSection(out, c, s, naming);
         if (r.Sections.size() > 1)
             out << "  R' " << Fixed(r.RUpper, 3) << ", R'' " << Fixed(r.RLower, 3) << " m2K/W\n";
         out << "  Thickness " << Fixed(c.thickness, 3) << " m\n";
@@ -323,9 +373,13 @@ CLI::App* AddCalcCommand(CLI::App& app, TCalcCommandOptions& o)
     calc->add_option("--hri", o.hri, "Constant interior relative humidity, fraction 0..1")->check(CLI::Range(0.0, 1.0));
     calc->add_option("--depth", o.depth, "Depth below ground of an element against ground, m");
     calc->add_option("--altitude", o.altitude, "Building altitude, m (SIA 180 corrects the climate for it)");
-    calc->add_option("--lang", o.language, "Language of verdicts and captions")
-        ->check(CLI::IsMember({"fr", "de", "en", "it"}))
-        ->capture_default_str();
+    AddLanguageOption(*calc, o.language, "Language of verdicts, captions, month, material and entry names");
+    calc->add_flag("--ids", o.ids, "List the layers of text tables by material identifier instead of name");
+    calc->footer("Examples:\n"
+                 "  kivo-cli calc --construction '001[1;0:0.175@GEN_CLAY_BLOCK;0.2@GEN_ROCKWOOL_036;]'\n"
+                 "  kivo-cli calc --file walls.txt --what u --format csv --jobs 4 > walls.csv\n"
+                 "  kivo-cli calc --materials mine.json --construction '001[1;0:0.2@CON;0.16@INS;]' "
+                 "--conditions winter.json --lang de");
     AddLibraryOptions(*calc, o.library);
     return calc;
 }
@@ -345,7 +399,9 @@ int RunCalcCommand(const TCalcCommandOptions& o, std::ostream& out, std::ostream
         err << "kivo-cli calc: no construction given (--construction, --file or --entry)\n";
         return 2;
     }
-    const TStudyTexts texts(ProgramFolder() + kDictionaryFileName, o.language);
+    const std::string language = CommandLanguage(o.language);
+    const TStudyTexts texts(ProgramFolder() + kDictionaryFileName, language);
+    const TLayerNaming naming{CommandLanguageIndex(language), o.ids};
     std::string climate;
     if (run.HaveOptions && run.Options.meteo != nullptr)
         climate = "; climate " + run.Options.meteo->Name + " (" + run.Options.meteo->Country + ", " +
@@ -374,7 +430,7 @@ int RunCalcCommand(const TCalcCommandOptions& o, std::ostream& out, std::ostream
                 output.out = CaseCsv(i + 1, c);
             } else {
                 std::ostringstream text;
-                PrintCase(text, i + 1, c, SettingText(run, c.element) + climate, texts, o.detail);
+                PrintCase(text, i + 1, c, SettingText(run, c.element) + climate, texts, naming, o.detail);
                 output.out = text.str();
             }
         },

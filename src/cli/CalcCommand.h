@@ -29,7 +29,9 @@ struct TCalcCommandOptions {
     std::string conditionsFile;             // JSON monthly conditions for the condensation run
     std::string what;                       // u,glaser,periodic,capacity; empty: all the inputs allow
     bool detail = false;                    // print the condensation detail listing
-    std::string language = "en";            // texts of verdicts and captions: fr | de | en | it
+    std::string language;                   // texts, material and entry names: fr | de | en | it;
+                                            // empty: the user's settings, else English
+    bool ids = false;                       // text tables list layers by material identifier
     std::string climate;                    // Id or name of one of the program's climates
     std::string optionsFile;                // an option file whose section KivoCalcOptions is read
     // Option flags; NaN when not given.

@@ -158,8 +158,10 @@ void PrintGlaserGrid(std::ostream& out, const TGlaserSection& g, const TStudyTex
     }
     std::vector<std::vector<std::string>> cells;
     for (const auto& row : rows) {
-        std::vector<std::string> line{row.MonthName, FloatToInvariant(row.Ti), FloatToInvariant(row.HRi),
-                                      FloatToInvariant(row.Te), FloatToInvariant(row.HRe)};
+        // Temperatures to a tenth of a degree, humidities in whole percent: what the
+        // climate data can tell (the JSON keeps every digit).
+        std::vector<std::string> line{row.MonthName, Fixed(row.Ti, 1), Fixed(row.HRi, 0), Fixed(row.Te, 1),
+                                      Fixed(row.HRe, 0)};
         for (const double v : row.Values)
             line.push_back(FloatToInvariant(v));
         cells.push_back(std::move(line));

@@ -23,7 +23,10 @@ std::string CommandLanguage(std::string_view given)
         return code;
     try {
         TDataLocations locations(SystemLocationDefaults());
-        if (std::string code = LowerCase(Trim(locations.ReadSetting("info", "lang", ""))); known(code))
+        // The user's and the shared option files: the program folder's comes with the
+        // package (its "lang" is the installation's, not a choice of this user).
+        const std::string setting = locations.ReadSetting("info", "lang", "", kLocationUserData | kLocationAppData);
+        if (std::string code = LowerCase(Trim(setting)); known(code))
             return code;
     } catch (...) {
         // Settings that cannot be read leave the default.

@@ -1,8 +1,9 @@
 #pragma once
 // The language of every kivo-cli command's texts (month names, verdicts, captions,
 // material and entry names): --lang when given, else the language of the user's settings
-// ("lang" of section "info" in the option files, as the installer and
-// `kivo-cli settings set info lang de` record it), else English.
+// ("lang" of section "info" in the user's or the shared option file, as
+// `kivo-cli settings set info lang de` records it; the program folder's file comes with
+// the package and is not the user's choice), else English.
 #include <string>
 #include <string_view>
 #include <vector>

@@ -3,6 +3,7 @@
 // binary climate files for shipping, and the new-climate wizard's generation and
 // place list (ClimateGenerate.cpp).
 #include "cli/CliCommand.h"
+#include "cli/CliLanguage.h"
 #include "cli/ClimateTable.h"
 
 #include "cli/ClimateGenerate.h"
@@ -43,6 +44,7 @@ struct TOptions {
     std::string Search;
     std::string Format = "text";
     std::string Which;
+    std::string Language; // show: --lang
     std::vector<std::string> Sources;
     std::string Output;
     bool Encrypt = false;
@@ -134,6 +136,8 @@ void AddGenerate(TOptions& o)
     o.Generate->add_flag("--save", r.Save, "Add the climate to the user's custom.CLM");
     o.Generate->add_option("--hourly", r.HourlyFile, "Also write the generated hourly year to this CSV file");
     o.Generate->add_option("--format", r.Format, "text or json")->check(CLI::IsMember({"text", "json"}))->capture_default_str();
+    AddLanguageOption(*o.Generate, r.Language, "Language of the month names");
+    o.Generate->footer("Example:\n  kivo-cli climate generate --lat 46.95 --lon 7.44 --alt 540 --name Bern --country CH");
 
     o.Places = o.Climate->add_subcommand("places", "List the places of the new-climate wizard");
     o.Places->add_option("--search", o.PlaceSearch, "Only places whose name contains this text (ignoring case)");
@@ -174,6 +178,8 @@ void TClimateCommand::Add(CLI::App& app)
     o.Climate->require_subcommand(1);
     o.Show = o.Climate->add_subcommand("show", "Show a climate's values and its monthly table");
     o.Show->add_option("climate", o.Which, "Id or name of the climate")->required();
+    AddLanguageOption(*o.Show, o.Language, "Language of the month names");
+    o.Show->footer("Example:\n  kivo-cli climate show Davos --lang de");
     o.WriteMet = o.Climate->add_subcommand("write-met", "Write the climates of .CLM files into a binary .MET file");
     o.WriteMet->add_option("sources", o.Sources, ".CLM files to read")->required()->check(CLI::ExistingFile);
     o.WriteMet->add_option("--output", o.Output, "The .MET file to write")->required();
@@ -194,7 +200,7 @@ int TClimateCommand::Run(std::ostream& out, std::ostream& err)
         return RunClimatePlaces(o.PlaceSearch, o.PlaceCountry, o.PlaceFormat, out, err);
     std::unique_ptr<TdmVaromel> dm;
     try {
-        dm = StartDataModule(true); // listing and showing write nothing
+        dm = StartDataModule(true, o.Language); // listing and showing write nothing
     } catch (const EDictionaryError& e) {
         return ReportStartFailure(e, err);
     }

@@ -7,6 +7,7 @@
 #include "calculation/ConstructionDrawing.h"
 #include "calculation/SvgCanvas.h"
 #include "cli/CalcCases.h"
+#include "cli/CliLanguage.h"
 #include "helpers/Files.h"
 #include "helpers/Text.h"
 #include "translation/DictionaryFile.h"
@@ -76,7 +77,7 @@ int DrawDiagram(const TDrawOptions& o, const TCalcCase& c, std::ostream& out, st
         return 1;
     }
     const int month = o.month != 0 ? o.month : DefaultDiagramMonth(g);
-    const TStudyTexts texts(ProgramFolder() + kDictionaryFileName, o.calc.language);
+    const TStudyTexts texts(ProgramFolder() + kDictionaryFileName, CommandLanguage(o.calc.language));
     const TDiagramSettings settings{8, kAbscissae.at(o.abscissa), o.minimumWidth};
     const int width = o.width > 0 ? o.width : 700, height = o.height > 0 ? o.height : 450;
     const TDiagramLegend legend = CondensationLegend(g, month, texts.Manual(), texts.MonthNames());
@@ -178,9 +179,7 @@ public:
         Command->add_option("--width", o.width, "Width, pixels (default 600, diagram 700)")->check(CLI::Range(1, 20000));
         Command->add_option("--height", o.height, "Height, pixels (default 300, diagram 450)")
             ->check(CLI::Range(1, 20000));
-        Command->add_option("--lang", o.calc.language, "Language of the diagram's texts")
-            ->check(CLI::IsMember({"fr", "de", "en", "it"}))
-            ->capture_default_str();
+        AddLanguageOption(*Command, o.calc.language, "Language of the diagram's texts");
         Command->add_option("--output", o.output, "The file to write: .svg, or .png where Kivo is built with Qt")
             ->required();
         AddLibraryOptions(*Command, o.calc.library);

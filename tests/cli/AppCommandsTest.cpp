@@ -45,6 +45,9 @@ protected:
         ::setenv("KIVO_USER_DATA", User.c_str(), 1);
         WriteFile(Program + kDictionaryFileName, WriteDictionary(TDictionary()));
         WriteFile(Program + "CLM/swiss.CLM", kTwoClimates);
+        // The dictionary here is empty: French, the language of the default texts, keeps
+        // the messages readable (the user's setting decides when --lang is not given).
+        ASSERT_EQ(Run({"settings", "set", "info", "lang", "fr"}), 0);
     }
     void TearDown() override
     {

@@ -311,6 +311,40 @@ TEST(CliCalc, CondensationTableAndDetail)
     EXPECT_NE(run.out.find("Rsi\t0.25\tRse\t0.04\tU\t0.181"), std::string::npos); // the detail listing
 }
 
+// One language rule: --lang, else the user's setting ("info", "lang"), else English.
+TEST(CliCalc, LanguageFromOptionThenSettingsThenEnglish)
+{
+    struct Case {
+        const char* setting;
+        const char* option;
+        const char* december;
+        const char* verdict;
+    };
+    const Case cases[] = {
+        {"", "", "December", "dries out within the year (May)"},
+        {"de", "", "Dezember", "wieder austrocknet (Mai)"},
+        {"DE ", "", "Dezember", "wieder austrocknet (Mai)"},
+        {"de", "it", "Dicembre", "evapora entro l'anno (Maggio)"},
+        {"xx", "", "December", "dries out within the year"},
+        {"it", "fr", "Décembre", "sèche au cours de l'année (Mai)"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(RunCli({"settings", "set", "info", "lang", c.setting}).code, 0);
+        std::vector<std::string> args{"--program-folder", ProgramWithData(), "calc", "--materials", kMaterials,
+                                      "--conditions", kConditions, "--construction", kCondensingWall, "--what", "glaser"};
+        if (*c.option) {
+            args.push_back("--lang");
+            args.push_back(c.option);
+        }
+        const TCliRun run = RunCli(args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.out.find(std::string("\n    ") + c.december + " "), std::string::npos)
+            << c.setting << "/" << c.option << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.verdict), std::string::npos) << c.setting << "/" << c.option << "\n" << run.out;
+    }
+    ASSERT_EQ(RunCli({"settings", "set", "info", "lang", ""}).code, 0);
+}
+
 TEST(CliCalc, PartsAndConditionErrors)
 {
     const auto path = std::filesystem::temp_directory_path() / "kivo-cli-conditions.json";
