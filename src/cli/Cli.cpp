@@ -36,6 +36,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->check(CLI::ExistingDirectory);
 
     CLI::App* md5 = app.add_subcommand("md5", "Print the MD5 digest of files or of a text");
+    md5->footer("Examples:\n  kivo-cli md5 MCT/KivoGeneric.cel\n  kivo-cli md5 --mode 1 --text abc");
     int mode = 3;
     std::string text;
     std::vector<std::string> files;

@@ -140,6 +140,7 @@ public:
     {
         TDrawOptions& o = Options;
         Command = app.add_subcommand("draw", "Construction drawing or condensation diagram as an SVG or PNG file");
+        Command->footer("Examples:\n  kivo-cli draw --entry 6549FF0D-9BC6-3729-AECA-9DFAA718F661 --output wall.svg\n  kivo-cli draw --construction '001[1;0:0.175@GEN_CLAY_BLOCK;0.2@GEN_ROCKWOOL_036;]' --kind condensation --output dew.png");
         auto* entry = Command->add_option("--entry", o.entry, "Identifier of a construction entry of the library");
         Command->add_option("--construction", o.construction, "A construction text")->excludes(entry);
         Command->add_option("--materials", o.calc.materialsFile,

@@ -54,6 +54,7 @@ public:
     void Add(CLI::App& app) override
     {
         Command = app.add_subcommand("materials", "List the library's materials as the material search window does");
+        Command->footer("Examples:\n  kivo-cli materials --search wool --lang en\n  kivo-cli materials --group 4 --country CH --format json");
         Command->add_option("--search", Search, "Part of the name (current language, case ignored)");
         Command->add_option("--group", Group, "Material group 0..17")->check(CLI::Range(0, 17));
         Command->add_option("--country", Country, "Country code; materials without country always pass");

@@ -364,6 +364,7 @@ TEST(CliCalc, PartsAndConditionErrors)
         const TCliRun run = RunCli({"calc", "--materials", kMaterials, "--construction", kCondensingWall,
                                     "--conditions", path.string()});
         EXPECT_EQ(run.code, 1) << c.json;
+        EXPECT_NE(run.err.find(path.string() + ": conditions: "), std::string::npos) << run.err; // names the file
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
     std::filesystem::remove(path);

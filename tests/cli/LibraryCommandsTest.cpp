@@ -177,6 +177,14 @@ TEST(CliFailures, MissingInputsAndLibrariesThatDoNotLoad)
         EXPECT_EQ(bad.code, 1) << format;
         EXPECT_NE(bad.err.find("broken.cel"), std::string::npos) << bad.err;
     }
+    // A library folder that is not there is no empty library.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"materials", "--library-folder", dir / "nowhere"},
+          {"calc", "--library-folder", dir / "nowhere", "--construction", "001[1;0:0.2@BRICK;]"}}) {
+        const TCliRun missing = RunCli(args);
+        EXPECT_NE(missing.code, 0) << args[0];
+        EXPECT_NE(missing.err.find(dir / "nowhere"), std::string::npos) << missing.err;
+    }
 }
 
 // The layer table names each material in the chosen language; --ids lists identifiers.
