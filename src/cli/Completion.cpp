@@ -59,6 +59,7 @@ std::string BashCompletion(const CLI::App& app, const std::string& program)
         s += "        [\"" + path + "\"]=\"" + list + "\"\n";
     s += "    )\n"
          "    local cur=\"${COMP_WORDS[COMP_CWORD]}\" prev=\"${COMP_WORDS[COMP_CWORD-1]}\" path=\"" + program + "\" w i\n"
+         "    COMPREPLY=()\n"
          "    for ((i = 1; i < COMP_CWORD; i++)); do\n"
          "        w=\"${COMP_WORDS[i]}\"\n"
          "        [[ -n \"${words[$path $w]+set}\" ]] && path=\"$path $w\"\n"
