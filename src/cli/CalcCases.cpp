@@ -14,15 +14,22 @@ namespace kivo {
 
 namespace {
 
-std::vector<std::string> ConstructionTexts(const TCalcCommandOptions& o)
+// The texts of --construction, then the lines of --file that are not blank (with their
+// line numbers, so that a message can point at the line).
+std::vector<std::pair<std::string, std::string>> ConstructionTexts(const TCalcCommandOptions& o)
 {
-    std::vector<std::string> texts = o.constructions;
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const auto& text : o.constructions)
+        texts.emplace_back(text, std::string());
     if (!o.file.empty()) {
         const std::string content = ReadFileBytes(o.file);
         TLineReader lines(content);
-        for (std::string_view line; lines.Next(line);)
+        long long number = 0;
+        for (std::string_view line; lines.Next(line);) {
+            ++number;
             if (std::string text = Trim(line); !text.empty())
-                texts.push_back(std::move(text));
+                texts.emplace_back(std::move(text), o.file + ", line " + std::to_string(number));
+        }
     }
     return texts;
 }
@@ -86,9 +93,10 @@ int ElementOfEntry(const TConstructionMaterialDB& e)
 bool CollectCases(const TCalcCommandOptions& o, const TMaterialList& library, int element,
                   std::vector<TCalcInput>& cases, std::ostream& err, std::string_view command)
 {
-    for (auto& text : ConstructionTexts(o)) {
+    for (auto& [text, where] : ConstructionTexts(o)) {
         TCalcInput c;
         c.input = std::move(text);
+        c.where = std::move(where);
         c.element = element;
         cases.push_back(std::move(c));
     }

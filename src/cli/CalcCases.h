@@ -23,6 +23,7 @@ struct TCalcInput {
     std::string entry;   // identifier of the stored entry it came from, if any
     std::string name;    // the entry's name
     int element = envtypeWall;
+    std::string where;   // where a text came from: "FILE, line N" for --file, else empty
 };
 
 // One construction as read and calculated.

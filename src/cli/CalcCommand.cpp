@@ -421,7 +421,8 @@ int RunCalcCommand(const TCalcCommandOptions& o, std::ostream& out, std::ostream
             const TCalcCase c = CalculateCase(materials, *library, cases[i], run);
             output.parsed = c.parsed;
             if (!c.parsed)
-                output.err = "construction " + std::to_string(i + 1) + ": " + c.error + ": " + c.input + "\n";
+                output.err = "construction " + std::to_string(i + 1) + ": " + c.error + ": " + c.input +
+                             (c.where.empty() ? "" : " (" + c.where + ")") + "\n";
             if (asJson) {
                 output.out = "  ";
                 TJsonWriter w(output.out, 2);

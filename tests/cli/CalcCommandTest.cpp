@@ -118,6 +118,10 @@ TEST(CliCalc, BatchFileWithOptionsAndFailures)
     EXPECT_EQ(run.code, 1); // not every construction parsed
     EXPECT_NE(run.err.find("construction 2: unknown material 'UNKNOWN'"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("construction 4: the construction text does not parse"), std::string::npos) << run.err;
+    // The message names the file and the line (blank lines count).
+    EXPECT_NE(run.err.find("001[1;0:0.2@CON;0.1@UNKNOWN;] (" + path.string() + ", line 3)\n"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("not a construction (" + path.string() + ", line 5)\n"), std::string::npos) << run.err;
     const auto doc = nlohmann::json::parse(run.out);
     ASSERT_EQ(doc.size(), 4u);
     EXPECT_NEAR(doc[0]["u"].get<double>(), 1 / (0.13 + 0.4 + 2.5), 1e-12); // SIA: 0.13, ground: 0
