@@ -158,4 +158,22 @@ void BM_GeneratedCatalogueCalcOnly(benchmark::State& state)
 }
 BENCHMARK(BM_GeneratedCatalogueCalcOnly)->Unit(benchmark::kMillisecond);
 
+// Construction text to sections alone, on the same texts as the calculation above: the
+// text's share of a batch run is this time against BM_GeneratedCatalogueCalcOnly's.
+void BM_GeneratedCatalogueTextOnly(benchmark::State& state)
+{
+    const TBenchMaterials mats;
+    const TMaterialLookup lookup = mats.Lookup();
+    const auto texts = GeneratedTexts(mats, 10000);
+    TMatSections sections;
+    for (auto _ : state) {
+        for (const auto& text : texts) {
+            TextToSections(lookup, text, sections);
+            benchmark::DoNotOptimize(sections.data());
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts.size()));
+}
+BENCHMARK(BM_GeneratedCatalogueTextOnly)->Unit(benchmark::kMillisecond);
+
 } // namespace

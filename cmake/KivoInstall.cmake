@@ -71,4 +71,18 @@ else()
   message(STATUS "No manual page of kivo-cli (help2man missing, or a sanitizer build)")
 endif()
 
+# The bash completion of kivo-cli, generated from its command definitions at build time.
+if(NOT KIVO_SANITIZE)
+  set(KIVO_BASH_COMPLETION "${PROJECT_BINARY_DIR}/completion/kivo-cli")
+  add_custom_command(
+    OUTPUT "${KIVO_BASH_COMPLETION}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${PROJECT_BINARY_DIR}/completion"
+    COMMAND kivo-cli completion bash --output "${KIVO_BASH_COMPLETION}"
+    DEPENDS kivo-cli
+    COMMENT "Writing the bash completion of kivo-cli"
+    VERBATIM)
+  add_custom_target(kivo_bash_completion ALL DEPENDS "${KIVO_BASH_COMPLETION}")
+  install(FILES "${KIVO_BASH_COMPLETION}" DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions")
+endif()
+
 include(KivoPackage)

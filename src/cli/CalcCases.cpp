@@ -1,6 +1,8 @@
 #include "cli/CalcCases.h"
 
+#include "cli/CliLanguage.h"
 #include "helpers/Files.h"
+#include "helpers/Numbers.h"
 #include "helpers/Text.h"
 #include "materials/ConstructionText.h"
 #include "calculation/SurfaceResistance.h"
@@ -12,15 +14,22 @@ namespace kivo {
 
 namespace {
 
-std::vector<std::string> ConstructionTexts(const TCalcCommandOptions& o)
+// The texts of --construction, then the lines of --file that are not blank (with their
+// line numbers, so that a message can point at the line).
+std::vector<std::pair<std::string, std::string>> ConstructionTexts(const TCalcCommandOptions& o)
 {
-    std::vector<std::string> texts = o.constructions;
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const auto& text : o.constructions)
+        texts.emplace_back(text, std::string());
     if (!o.file.empty()) {
         const std::string content = ReadFileBytes(o.file);
         TLineReader lines(content);
-        for (std::string_view line; lines.Next(line);)
+        long long number = 0;
+        for (std::string_view line; lines.Next(line);) {
+            ++number;
             if (std::string text = Trim(line); !text.empty())
-                texts.push_back(std::move(text));
+                texts.emplace_back(std::move(text), o.file + ", line " + std::to_string(number));
+        }
     }
     return texts;
 }
@@ -34,11 +43,13 @@ const TMaterial* FindAnywhere(const TJsonMaterials& json, const TMaterialList& l
 
 } // namespace
 
-TCalcCase CalculateCase(const TJsonMaterials& materials, const TMaterialList& library, TCalcCase c,
+TCalcCase CalculateCase(const TJsonMaterials& materials, const TMaterialList& library, const TCalcInput& input,
                         const TCalcSetting& r)
 {
+    TCalcCase c;
+    static_cast<TCalcInput&>(c) = input;
     const int situation = r.Situation, element = c.element, norm = r.Norm;
-    const std::string text = c.input;
+    const std::string& text = c.input;
     std::string unknown;
     const TMaterialLookup lookup = [&](std::string_view id) {
         const TMaterial* m = FindAnywhere(materials, library, id);
@@ -55,9 +66,11 @@ TCalcCase CalculateCase(const TJsonMaterials& materials, const TMaterialList& li
     TMatSection copy;
     for (auto& s : scratch)
         c.sectionFlags.push_back(PrepareCalcSection(s, copy, true));
-    c.u4 = GetUValue(c.construction, situation, element, norm);
-    c.u3 = GetUValueAndThickness(c.construction, situation, element, norm, c.thickness);
+    // One calculation gives the rounded values GetUValue and GetUValueAndThickness give.
     c.flags = CalcUValue(c.construction, situation, element, norm, c.result);
+    c.u4 = c.result.Failed ? 0 : RoundTo(c.result.U, 4);
+    c.u3 = c.result.Failed ? 0 : RoundTo(c.result.U, 3);
+    c.thickness = c.result.Failed ? 0 : c.result.TotalThickness;
     RunStudy(c.construction, situation, element, norm, c.result, r.Parts, r.HaveConditions ? &r.Conditions : nullptr,
              c.study);
     return c;
@@ -78,13 +91,14 @@ int ElementOfEntry(const TConstructionMaterialDB& e)
 } // namespace
 
 bool CollectCases(const TCalcCommandOptions& o, const TMaterialList& library, int element,
-                  std::vector<TCalcCase>& cases, std::ostream& err, std::string_view command)
+                  std::vector<TCalcInput>& cases, std::ostream& err, std::string_view command)
 {
-    for (const auto& text : ConstructionTexts(o)) {
-        TCalcCase c;
-        c.input = text;
+    for (auto& [text, where] : ConstructionTexts(o)) {
+        TCalcInput c;
+        c.input = std::move(text);
+        c.where = std::move(where);
         c.element = element;
-        cases.push_back(c);
+        cases.push_back(std::move(c));
     }
     bool allFound = true;
     for (const auto& id : o.entries) {
@@ -96,10 +110,10 @@ bool CollectCases(const TCalcCommandOptions& o, const TMaterialList& library, in
             allFound = false;
             continue;
         }
-        TCalcCase c;
+        TCalcInput c;
         c.input = e->Construction().ConstructionText();
         c.entry = e->Id();
-        c.name = e->GetDisplayName("", "fr");
+        c.name = e->GetDisplayName("", CommandLanguage(o.language));
         c.element = o.elementGiven ? element : ElementOfEntry(*e);
         cases.push_back(c);
     }

@@ -17,12 +17,17 @@
 
 namespace kivo {
 
-// One construction as read and calculated.
-struct TCalcCase {
+// One construction to calculate, as given.
+struct TCalcInput {
     std::string input;
     std::string entry;   // identifier of the stored entry it came from, if any
     std::string name;    // the entry's name
     int element = envtypeWall;
+    std::string where;   // where a text came from: "FILE, line N" for --file, else empty
+};
+
+// One construction as read and calculated.
+struct TCalcCase : TCalcInput {
     bool parsed = false;
     std::string error;
     TConstruction construction;
@@ -41,11 +46,11 @@ void ReadMaterialsFile(const std::string& file, TJsonMaterials& materials);
 // designed for unless --element was given); false when an entry is missing, which is
 // reported on err as "kivo-cli <command>: no construction entry ...".
 bool CollectCases(const TCalcCommandOptions& o, const TMaterialList& library, int element,
-                  std::vector<TCalcCase>& cases, std::ostream& err, std::string_view command);
+                  std::vector<TCalcInput>& cases, std::ostream& err, std::string_view command);
 
 // Parses the case's text (JSON materials first, then the library) and calculates it with
 // the setting: U-value, section flags and the study parts the setting asks for.
-TCalcCase CalculateCase(const TJsonMaterials& materials, const TMaterialList& library, TCalcCase c,
+TCalcCase CalculateCase(const TJsonMaterials& materials, const TMaterialList& library, const TCalcInput& input,
                         const TCalcSetting& setting);
 
 } // namespace kivo

@@ -7,6 +7,7 @@
 #include "calculation/UValue.h"
 #include "cli/CalcSetting.h"
 #include "cli/CalcStudy.h"
+#include "cli/CliLanguage.h"
 #include "cli/MaterialsJson.h"
 #include "climates/Meteo.h"
 #include "helpers/Files.h"
@@ -18,8 +19,14 @@
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <map>
+#include <sstream>
+#include <thread>
 
 namespace kivo {
 
@@ -36,42 +43,66 @@ int StoredLayerIndex(const TMatSection& stored, int k)
     return -1;
 }
 
-json SectionJson(const TCalcCase& c, const TLambdaSection& s)
+void SectionJson(TJsonWriter& w, const TCalcCase& c, const TLambdaSection& s)
 {
     const TMatSection& stored = c.construction.Sections[static_cast<size_t>(s.SourceIndex)];
-    json layers = json::array();
-    for (const auto& l : s.Layers)
-        layers.push_back({{"index", StoredLayerIndex(stored, l.Index)},
-                          {"material", l.Material ? l.Material->Identifier : std::string()},
-                          {"thickness", l.Thickness}, {"lambda", l.Lambda}, {"r", l.R}, {"r_vent", l.RVent}});
-    return {{"index", s.SourceIndex}, {"proportion", s.F},
-            {"flags", c.sectionFlags[static_cast<size_t>(s.SourceIndex)]},
-            {"rsi_eff", s.RsiEff}, {"rse_eff", s.RseEff}, {"rt_u", s.RTU}, {"rt_v", s.RTV}, {"rt_eff", s.RTEff},
-            {"layers", layers}};
+    w.BeginObject();
+    w.Member("index", s.SourceIndex);
+    w.Member("proportion", s.F);
+    w.Member("flags", c.sectionFlags[static_cast<size_t>(s.SourceIndex)]);
+    w.Member("rsi_eff", s.RsiEff);
+    w.Member("rse_eff", s.RseEff);
+    w.Member("rt_u", s.RTU);
+    w.Member("rt_v", s.RTV);
+    w.Member("rt_eff", s.RTEff);
+    w.Key("layers");
+    w.BeginArray();
+    for (const auto& l : s.Layers) {
+        w.BeginObject();
+        w.Member("index", StoredLayerIndex(stored, l.Index));
+        w.Member("material", l.Material ? std::string_view(l.Material->Identifier) : std::string_view());
+        w.Member("thickness", l.Thickness);
+        w.Member("lambda", l.Lambda);
+        w.Member("r", l.R);
+        w.Member("r_vent", l.RVent);
+        w.EndObject();
+    }
+    w.EndArray();
+    w.EndObject();
 }
 
-json CaseJson(const TCalcCase& c, const TStudyTexts& texts)
+// One construction's object; options (when not null) is the run's options summary.
+void CaseJson(TJsonWriter& w, const TCalcCase& c, const TStudyTexts& texts, const json& options)
 {
     const TLambdaConstruction& r = c.result;
-    json out;
+    w.BeginObject();
     if (!c.entry.empty()) {
-        out["entry"] = c.entry;
-        out["name"] = c.name;
+        w.Member("entry", c.entry);
+        w.Member("name", c.name);
     }
-    out.update(json{{"text", c.parsed ? SectionsToText(c.construction.Sections) : c.input},
-                    {"parse_ok", c.parsed}, {"flags", c.flags}});
-    if (!c.parsed)
-        return out;
-    if (c.study.Parts.U) {
-        json sections = json::array();
-        for (const auto& s : r.Sections)
-            sections.push_back(SectionJson(c, s));
-        out.update({{"u", r.U}, {"u_round3", c.u3}, {"u_round4", c.u4}, {"thickness", r.TotalThickness},
-                    {"rsi", r.Rsi}, {"rse", r.Rse}, {"r_upper", r.RUpper}, {"r_lower", r.RLower},
-                    {"total_weight", r.TotalWeight}, {"vent_class", r.VentClass}, {"sections", sections}});
+    w.Member("text", c.parsed ? SectionsToText(c.construction.Sections) : c.input);
+    w.Member("parse_ok", c.parsed);
+    w.Member("flags", c.flags);
+    if (c.parsed) {
+        if (c.study.Parts.U) {
+            const std::pair<const char*, double> values[] = {
+                {"u", r.U}, {"u_round3", c.u3}, {"u_round4", c.u4}, {"thickness", r.TotalThickness},
+                {"rsi", r.Rsi}, {"rse", r.Rse}, {"r_upper", r.RUpper}, {"r_lower", r.RLower},
+                {"total_weight", r.TotalWeight}};
+            for (const auto& [key, value] : values)
+                w.Member(key, value);
+            w.Member("vent_class", r.VentClass);
+            w.Key("sections");
+            w.BeginArray();
+            for (const auto& s : r.Sections)
+                SectionJson(w, c, s);
+            w.EndArray();
+        }
+        WriteStudyJson(w, c.study, c.construction, texts);
     }
-    AddStudyJson(out, c.study, c.construction, texts);
-    return out;
+    if (!options.is_null())
+        w.Member("options", options);
+    w.EndObject();
 }
 
 std::string Fixed(double x, int decimals)
@@ -81,24 +112,73 @@ std::string Fixed(double x, int decimals)
     return buf;
 }
 
-void PrintSection(std::ostream& out, const TCalcCase& c, const TLambdaSection& s)
+// Display width of a UTF-8 text: its code points.
+size_t Width(std::string_view s)
+{
+    return static_cast<size_t>(
+        std::count_if(s.begin(), s.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
+}
+
+std::string PadRight(std::string s, size_t width)
+{
+    const size_t w = Width(s);
+    return w >= width ? s : s + std::string(width - w, ' ');
+}
+
+std::string PadLeft(const std::string& s, size_t width)
+{
+    const size_t w = Width(s);
+    return w >= width ? s : std::string(width - w, ' ') + s;
+}
+
+// How a text table names a layer's material: its name in the language (the identifier
+// when it has none), or the identifier when asked for.
+struct TLayerNaming {
+    int language = 2;
+    bool ids = false;
+    std::string operator()(const TMaterial* m) const
+    {
+        if (m == nullptr)
+            return {};
+        if (!ids)
+            if (std::string name = Trim(m->Name(language)); !name.empty())
+                return name;
+        return m->Identifier;
+    }
+};
+
+void PrintSection(std::ostream& out, const TCalcCase& c, const TLambdaSection& s, const TLayerNaming& naming)
 {
     const TMatSection& stored = c.construction.Sections[static_cast<size_t>(s.SourceIndex)];
     out << "  Section " << s.SourceIndex;
     if (!Trim(stored.Name).empty())
         out << " \"" << Trim(stored.Name) << "\"";
     out << ", weight " << FloatToInvariant(s.F) << "\n";
-    char line[160];
-    std::snprintf(line, sizeof line, "    %5s  %-20s %9s %15s %11s\n", "layer", "material", "d [m]", "lambda [W/mK]",
-                  "R [m2K/W]");
-    out << line;
-    for (const auto& l : s.Layers) {
-        std::snprintf(line, sizeof line, "    %5d  %-20s %9s %15s %11s%s\n", StoredLayerIndex(stored, l.Index),
-                      l.Material ? l.Material->Identifier.c_str() : "", Fixed(l.Thickness, 4).c_str(),
-                      Fixed(l.Lambda, 4).c_str(), Fixed(l.R, 3).c_str(),
-                      l.RVent != l.R ? "  (left out when ventilated)" : "");
-        out << line;
-    }
+    const std::vector<std::string> head{"layer", naming.ids ? "material id" : "material", "d [m]",
+                                        "lambda [W/(mK)]", "R [m2K/W]"};
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& l : s.Layers)
+        rows.push_back({std::to_string(StoredLayerIndex(stored, l.Index)), naming(l.Material), Fixed(l.Thickness, 4),
+                        Fixed(l.Lambda, 3), Fixed(l.R, 3), l.RVent != l.R ? "left out when ventilated" : ""});
+    std::vector<size_t> widths;
+    for (const auto& h : head)
+        widths.push_back(Width(h));
+    for (const auto& row : rows)
+        for (size_t k = 0; k < head.size(); ++k)
+            widths[k] = std::max(widths[k], Width(row[k]));
+    auto print = [&](const std::vector<std::string>& row) {
+        std::string line = "    " + PadLeft(row[0], widths[0]) + "  " + PadRight(row[1], widths[1]);
+        for (size_t k = 2; k < head.size(); ++k)
+            line += "  " + PadLeft(row[k], widths[k]);
+        if (row.size() > head.size() && !row[head.size()].empty())
+            line += "  (" + row[head.size()] + ")";
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        out << line << "\n";
+    };
+    print(head);
+    for (const auto& row : rows)
+        print(row);
     out << "    Rsi " << Fixed(s.RsiEff, 3) << ", Rse " << Fixed(s.RseEff, 3) << ", RT " << Fixed(s.RTEff, 3);
     if (s.VentClass != 0)
         out << " (unventilated " << Fixed(s.RTU, 3) << ", ventilated " << Fixed(s.RTV, 3) << ")";
@@ -106,7 +186,7 @@ void PrintSection(std::ostream& out, const TCalcCase& c, const TLambdaSection& s
 }
 
 void PrintCase(std::ostream& out, size_t n, const TCalcCase& c, const std::string& setting, const TStudyTexts& texts,
-               bool detail)
+               const TLayerNaming& naming, bool detail)
 {
     if (!c.entry.empty())
         out << "Entry " << c.entry << " \"" << c.name << "\": " << c.input << "\n";
@@ -120,7 +200,7 @@ void PrintCase(std::ostream& out, size_t n, const TCalcCase& c, const std::strin
     if (c.study.Parts.U) {
         out << "  " << setting << ": Rsi " << Fixed(r.Rsi, 3) << ", Rse " << Fixed(r.Rse, 3) << " m2K/W\n";
         for (const auto& s : r.Sections)
-            PrintSection(out, c, s);
+            PrintSection(out, c, s, naming);
         if (r.Sections.size() > 1)
             out << "  R' " << Fixed(r.RUpper, 3) << ", R'' " << Fixed(r.RLower, 3) << " m2K/W\n";
         out << "  Thickness " << Fixed(c.thickness, 3) << " m\n";
@@ -156,6 +236,106 @@ json OptionsJson(const TCalcSetting& r)
     return {{"climate", climate}, {"summary", r.Summary}, {"altitude", r.Options.alt}};
 }
 
+// One construction's output, made by a worker and written by the main thread in order.
+struct TCaseOutput {
+    std::string out, err;
+    bool parsed = true;
+};
+
+// Runs make(i, output) for i in [0, count) on up to `jobs` threads, in blocks, handing each
+// block's outputs to write in input order before the next block starts: the memory held
+// is one block's, whatever the count.
+template <class Make, class Write>
+void ForEachInOrder(size_t count, unsigned jobs, Make make, Write write)
+{
+    if (jobs <= 1 || count <= 1) {
+        TCaseOutput output;
+        for (size_t i = 0; i < count; ++i) {
+            output = TCaseOutput{};
+            make(i, output);
+            write(output);
+        }
+        return;
+    }
+    const size_t block = std::max<size_t>(64, size_t{jobs} * 32);
+    std::vector<TCaseOutput> outputs;
+    for (size_t first = 0; first < count; first += block) {
+        const size_t n = std::min(block, count - first);
+        outputs.assign(n, TCaseOutput{});
+        std::atomic<size_t> next{0};
+        auto work = [&] {
+            for (size_t k; (k = next.fetch_add(1)) < n;)
+                make(first + k, outputs[k]);
+        };
+        std::vector<std::thread> threads;
+        for (unsigned t = 1; t < std::min<size_t>(jobs, n); ++t)
+            threads.emplace_back(work);
+        work();
+        for (auto& t : threads)
+            t.join();
+        for (auto& output : outputs)
+            write(output);
+    }
+}
+
+// Shortest text that reads back as the same double ("" for NaN and infinities).
+std::string CsvNumber(double x)
+{
+    if (!std::isfinite(x))
+        return {};
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, x);
+    return std::string(buf, r.ptr);
+}
+
+std::string CsvText(std::string_view s)
+{
+    if (s.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(s);
+    std::string q = "\"";
+    for (const char ch : s) {
+        if (ch == '"')
+            q += '"';
+        q += ch;
+    }
+    return q + '"';
+}
+
+const char* const kCsvHeader =
+    "construction,entry,name,parse_ok,u,u_round3,thickness,r_upper,r_lower,rsi,rse,flags,"
+    "glaser_state,glaser_dry_month,periodic_transmittance,time_shift,cm10,cm3,text\n";
+
+// One row of kCsvHeader: the main results in full precision, empty where not computed.
+// glaser_state is the worst state of the sections (0 none, 1 dries out, 2 does not dry).
+std::string CaseCsv(size_t n, const TCalcCase& c)
+{
+    std::vector<std::string> f{std::to_string(n), CsvText(c.entry), CsvText(c.name), c.parsed ? "1" : "0"};
+    const TLambdaConstruction& r = c.result;
+    const bool u = c.parsed && c.study.Parts.U;
+    for (const double x : {r.U, c.u3, r.TotalThickness, r.RUpper, r.RLower, r.Rsi, r.Rse})
+        f.push_back(u ? CsvNumber(x) : std::string());
+    f.push_back(c.parsed ? std::to_string(c.flags) : std::string());
+    int state = -1, dry = 0;
+    for (const auto& g : c.study.Glaser)
+        if (GlaserCalculable(g.Flags) && g.State > state) {
+            state = g.State;
+            dry = g.DryMonth;
+        }
+    f.push_back(state >= 0 ? std::to_string(state) : std::string());
+    f.push_back(state >= 0 ? std::to_string(dry) : std::string());
+    const bool periodic = c.parsed && c.study.Parts.Periodic && c.study.PeriodicFailing == nullptr;
+    f.push_back(periodic ? CsvNumber(c.study.PeriodicValues.UDynAvg) : std::string());
+    f.push_back(periodic ? CsvNumber(c.study.PeriodicValues.TimeShift) : std::string());
+    const bool capacity = c.parsed && c.study.Parts.Capacity && c.study.Failing == nullptr;
+    f.push_back(capacity ? CsvNumber(c.study.Cm10) : std::string());
+    f.push_back(capacity ? CsvNumber(c.study.Cm3) : std::string());
+    f.push_back(CsvText(c.input));
+    std::string row;
+    for (size_t k = 0; k < f.size(); ++k)
+        row += (k == 0 ? "" : ",") + f[k];
+    return row + "\n";
+}
+
 } // namespace
 
 CLI::App* AddCalcCommand(CLI::App& app, TCalcCommandOptions& o)
@@ -174,7 +354,11 @@ CLI::App* AddCalcCommand(CLI::App& app, TCalcCommandOptions& o)
     calc->add_option("--element", o.element,
                      "Element type, also the heat-flow direction of air layers (default: the options', else wall)")
         ->check(CLI::IsMember({"wall", "roof", "floor"}));
-    calc->add_option("--format", o.format, "Output")->check(CLI::IsMember({"text", "json"}))->capture_default_str();
+    calc->add_option("--format", o.format, "Output: text tables, JSON (full precision) or CSV (one row per construction)")
+        ->check(CLI::IsMember({"text", "json", "csv"}))
+        ->capture_default_str();
+    calc->add_option("--jobs", o.jobs, "Constructions calculated at once (default: the machine's cores)")
+        ->check(CLI::Range(1u, 1024u));
     calc->add_option("--conditions", o.conditionsFile,
                      "JSON monthly conditions {\"Ti\":[12],\"Te\":[12],\"HRi\":[12],\"HRe\":[12]} "
                      "(degrees C, humidities as fractions) for the condensation run")
@@ -189,9 +373,13 @@ CLI::App* AddCalcCommand(CLI::App& app, TCalcCommandOptions& o)
     calc->add_option("--hri", o.hri, "Constant interior relative humidity, fraction 0..1")->check(CLI::Range(0.0, 1.0));
     calc->add_option("--depth", o.depth, "Depth below ground of an element against ground, m");
     calc->add_option("--altitude", o.altitude, "Building altitude, m (SIA 180 corrects the climate for it)");
-    calc->add_option("--lang", o.language, "Language of verdicts and captions")
-        ->check(CLI::IsMember({"fr", "de", "en", "it"}))
-        ->capture_default_str();
+    AddLanguageOption(*calc, o.language, "Language of verdicts, captions, month, material and entry names");
+    calc->add_flag("--ids", o.ids, "List the layers of text tables by material identifier instead of name");
+    calc->footer("Examples:\n"
+                 "  kivo-cli calc --construction '001[1;0:0.175@GEN_CLAY_BLOCK;0.2@GEN_ROCKWOOL_036;]'\n"
+                 "  kivo-cli calc --file walls.txt --what u --format csv --jobs 4 > walls.csv\n"
+                 "  kivo-cli calc --materials mine.json --construction '001[1;0:0.2@CON;0.16@INS;]' "
+                 "--conditions winter.json --lang de");
     AddLibraryOptions(*calc, o.library);
     return calc;
 }
@@ -205,35 +393,58 @@ int RunCalcCommand(const TCalcCommandOptions& o, std::ostream& out, std::ostream
     for (const auto& e : loadErrors)
         err << "kivo-cli calc: " << e << "\n";
     const TCalcSetting run = MakeCalcSetting(o);
-    std::vector<TCalcCase> cases;
+    std::vector<TCalcInput> cases;
     bool allParsed = CollectCases(o, *library, run.Element, cases, err, "calc");
     if (cases.empty() && allParsed) {
         err << "kivo-cli calc: no construction given (--construction, --file or --entry)\n";
         return 2;
     }
-    const TStudyTexts texts(ProgramFolder() + kDictionaryFileName, o.language);
+    const std::string language = CommandLanguage(o.language);
+    const TStudyTexts texts(ProgramFolder() + kDictionaryFileName, language);
+    const TLayerNaming naming{CommandLanguageIndex(language), o.ids};
     std::string climate;
     if (run.HaveOptions && run.Options.meteo != nullptr)
         climate = "; climate " + run.Options.meteo->Name + " (" + run.Options.meteo->Country + ", " +
                   FloatToInvariant(RoundTo(run.Options.alt, 0)) + " m)";
-    json all = json::array();
-    for (size_t i = 0; i < cases.size(); ++i) {
-        const TCalcCase c = CalculateCase(materials, *library, cases[i], run);
-        const std::string setting = SettingText(run, c.element) + climate;
-        if (!c.parsed) {
-            allParsed = false;
-            err << "construction " << i + 1 << ": " << c.error << ": " << c.input << "\n";
-        }
-        if (o.format == "json") {
-            all.push_back(CaseJson(c, texts));
-            if (run.HaveOptions)
-                all.back()["options"] = OptionsJson(run);
-        }
-        else
-            PrintCase(out, i + 1, c, setting, texts, o.detail);
-    }
-    if (o.format == "json")
-        out << all.dump(2) << "\n";
+    // The library answers aliases from an index built on first use: build it before the
+    // threads share the library.
+    library->FindMaterial("-");
+    const unsigned jobs = o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
+    const bool asJson = o.format == "json", asCsv = o.format == "csv";
+    const json options = asJson && run.HaveOptions ? OptionsJson(run) : json();
+    if (asCsv)
+        out << kCsvHeader;
+    bool first = true;
+    ForEachInOrder(
+        cases.size(), jobs,
+        [&](size_t i, TCaseOutput& output) {
+            const TCalcCase c = CalculateCase(materials, *library, cases[i], run);
+            output.parsed = c.parsed;
+            if (!c.parsed)
+                output.err = "construction " + std::to_string(i + 1) + ": " + c.error + ": " + c.input +
+                             (c.where.empty() ? "" : " (" + c.where + ")") + "\n";
+            if (asJson) {
+                output.out = "  ";
+                TJsonWriter w(output.out, 2);
+                CaseJson(w, c, texts, options);
+            } else if (asCsv) {
+                output.out = CaseCsv(i + 1, c);
+            } else {
+                std::ostringstream text;
+                PrintCase(text, i + 1, c, SettingText(run, c.element) + climate, texts, naming, o.detail);
+                output.out = text.str();
+            }
+        },
+        [&](const TCaseOutput& output) {
+            allParsed = allParsed && output.parsed;
+            err << output.err;
+            if (asJson)
+                out << (first ? "[\n" : ",\n");
+            out << output.out;
+            first = false;
+        });
+    if (asJson)
+        out << (first ? "[]\n" : "\n]\n");
     return allParsed ? 0 : 1;
 }
 

@@ -24,11 +24,14 @@ struct TCalcCommandOptions {
     std::string norm;                       // iso | sia
     std::string situation;                  // exterior | ground | other
     std::string element;                    // wall | roof | floor
-    std::string format = "text";            // text | json
+    std::string format = "text";            // text | json | csv
+    unsigned jobs = 0;                      // constructions calculated at once; 0: the machine's cores
     std::string conditionsFile;             // JSON monthly conditions for the condensation run
     std::string what;                       // u,glaser,periodic,capacity; empty: all the inputs allow
     bool detail = false;                    // print the condensation detail listing
-    std::string language = "en";            // texts of verdicts and captions: fr | de | en | it
+    std::string language;                   // texts, material and entry names: fr | de | en | it;
+                                            // empty: the user's settings, else English
+    bool ids = false;                       // text tables list layers by material identifier
     std::string climate;                    // Id or name of one of the program's climates
     std::string optionsFile;                // an option file whose section KivoCalcOptions is read
     // Option flags; NaN when not given.
@@ -43,7 +46,8 @@ struct TCalcCommandOptions {
 // Declares the "calc" subcommand on the application, filling options when parsed.
 CLI::App* AddCalcCommand(CLI::App& app, TCalcCommandOptions& options);
 // Runs it: 0 when every construction parsed, 1 otherwise (an unknown entry counts as
-// not parsed). Throws on an unreadable materials file, construction list or conditions
+// not parsed). Constructions are calculated in parallel and written in input order as
+// they are done, so that the memory stays flat however long the list. Throws on an unreadable materials file, construction list or conditions
 // file (the caller prints the message).
 int RunCalcCommand(const TCalcCommandOptions& options, std::ostream& out, std::ostream& err);
 

@@ -138,7 +138,11 @@ TCalcSetting MakeCalcSetting(const TCalcCommandOptions& o)
         }
     }
     if (!o.conditionsFile.empty()) {
-        s.Conditions = ReadConditionsJson(ReadFileBytes(o.conditionsFile));
+        try {
+            s.Conditions = ReadConditionsJson(ReadFileBytes(o.conditionsFile));
+        } catch (const std::exception& e) {
+            throw std::runtime_error(o.conditionsFile + ": " + e.what());
+        }
         s.HaveConditions = true;
     } else if (s.HaveOptions) {
         s.HaveConditions = ConditionsFromOptions(s, why);

@@ -14,18 +14,18 @@ namespace kivo {
 
 namespace {
 
-using json = nlohmann::ordered_json;
 
 const char* const kFrenchMonths[13] = {"",     "Janvier", "Février",  "Mars",      "Avril",    "Mai",     "Juin",
                                        "Juillet", "Août", "Septembre", "Octobre", "Novembre", "Décembre"};
 
 // Months 1..12 of a monthly array as a JSON array (index 0 = January).
-json Months(const TMonthArray& a)
+void Months(TJsonWriter& w, std::string_view key, const TMonthArray& a)
 {
-    json out = json::array();
+    w.Key(key);
+    w.BeginArray();
     for (size_t m = 1; m <= 12; ++m)
-        out.push_back(a[m]);
-    return out;
+        w.Number(a[m]);
+    w.EndArray();
 }
 
 std::string SectionTitle(const TConstruction& c, size_t index)
@@ -64,50 +64,86 @@ std::string PadRight(const std::string& s, size_t width)
     return w >= width ? s : s + std::string(width - w, ' ');
 }
 
-json GlaserLayerJson(const TGlaserSection& g, size_t index)
+void GlaserLayerJson(TJsonWriter& w, const TGlaserSection& g, size_t index)
 {
     const TGlaserLayer& l = g.Layers[index];
     const auto subLayers = std::count_if(g.SubLayers.begin(), g.SubLayers.end(), [index](const TGlaserSubLayer& s) {
         return s.Layer == static_cast<std::int32_t>(index);
     });
-    return {{"index", l.CalcIndex}, {"material", l.Material ? l.Material->Identifier : std::string()},
-            {"thickness", l.D}, {"lambda", l.Lambda}, {"mu", l.Mu}, {"r", l.R}, {"sublayers", subLayers},
-            {"flags", l.Flags}, {"gc_inside", Months(l.GcInside)}, {"ma_inside", Months(l.MaInside)},
-            {"gc_interface", Months(l.GcInterface)}, {"ma_interface", Months(l.MaInterface)},
-            {"max_water", l.MaxWater}, {"max_water_month", l.MaxWaterMonth}};
+    w.BeginObject();
+    w.Member("index", l.CalcIndex);
+    w.Member("material", l.Material ? std::string_view(l.Material->Identifier) : std::string_view());
+    w.Member("thickness", l.D);
+    w.Member("lambda", l.Lambda);
+    w.Member("mu", l.Mu);
+    w.Member("r", l.R);
+    w.Member("sublayers", static_cast<long long>(subLayers));
+    w.Member("flags", l.Flags);
+    Months(w, "gc_inside", l.GcInside);
+    Months(w, "ma_inside", l.MaInside);
+    Months(w, "gc_interface", l.GcInterface);
+    Months(w, "ma_interface", l.MaInterface);
+    w.Member("max_water", l.MaxWater);
+    w.Member("max_water_month", l.MaxWaterMonth);
+    w.EndObject();
 }
 
-json GlaserJson(const TGlaserSection& g, size_t index, const TStudyTexts& texts)
+void GlaserJson(TJsonWriter& w, const TGlaserSection& g, size_t index, const TStudyTexts& texts)
 {
     const bool calculated = GlaserCalculable(g.Flags);
-    json out = {{"section", index}, {"calculated", calculated}, {"flags", g.Flags}};
-    if (!calculated)
-        return out;
-    out.update({{"state", g.State}, {"start_month", g.StartMonth}, {"dry_month", g.DryMonth},
-                {"verdict", GlaserVerdict(g, texts.Manual(), texts.MonthNames())},
-                {"rsi", g.Rsi}, {"rse", g.Rse}, {"u", g.U}, {"sd_sum", g.SdSum}});
-    json months = json::array();
-    for (size_t m = 1; m <= 12; ++m) {
-        const TGlaserMonth& mo = g.Months[m];
-        months.push_back({{"month", m}, {"ti", mo.Ti}, {"te", mo.Te}, {"hri", mo.HRi}, {"hre", mo.HRe},
-                          {"theta_si", mo.ThetaSi}, {"theta_se", mo.ThetaSe}, {"pi", mo.Pi}, {"pe", mo.Pe},
-                          {"condensation", !mo.NoCondensation}});
+    w.BeginObject();
+    w.Member("section", index);
+    w.Member("calculated", calculated);
+    w.Member("flags", g.Flags);
+    if (calculated) {
+        w.Member("state", g.State);
+        w.Member("start_month", g.StartMonth);
+        w.Member("dry_month", g.DryMonth);
+        w.Member("verdict", GlaserVerdict(g, texts.Manual(), texts.MonthNames()));
+        w.Member("rsi", g.Rsi);
+        w.Member("rse", g.Rse);
+        w.Member("u", g.U);
+        w.Member("sd_sum", g.SdSum);
+        w.Key("months");
+        w.BeginArray();
+        for (size_t m = 1; m <= 12; ++m) {
+            const TGlaserMonth& mo = g.Months[m];
+            w.BeginObject();
+            w.Member("month", m);
+            w.Member("ti", mo.Ti);
+            w.Member("te", mo.Te);
+            w.Member("hri", mo.HRi);
+            w.Member("hre", mo.HRe);
+            w.Member("theta_si", mo.ThetaSi);
+            w.Member("theta_se", mo.ThetaSe);
+            w.Member("pi", mo.Pi);
+            w.Member("pe", mo.Pe);
+            w.Member("condensation", !mo.NoCondensation);
+            w.EndObject();
+        }
+        w.EndArray();
+        w.Key("layers");
+        w.BeginArray();
+        for (size_t i = 0; i < g.Layers.size(); ++i)
+            GlaserLayerJson(w, g, i);
+        w.EndArray();
     }
-    out["months"] = months;
-    json layers = json::array();
-    for (size_t i = 0; i < g.Layers.size(); ++i)
-        layers.push_back(GlaserLayerJson(g, i));
-    out["layers"] = layers;
-    return out;
+    w.EndObject();
 }
 
-json PeriodicJson(const TPeriodicCharacteristics& p, size_t index, const TConstruction& c)
+void PeriodicJson(TJsonWriter& w, const TPeriodicCharacteristics& p, size_t index, const TConstruction& c)
 {
-    return {{"section", index}, {"proportion", c.Sections[index].Proportion},
-            {"z11", p.Z11}, {"z12", p.Z12}, {"z21", p.Z21}, {"z22", p.Z22}, {"z12_re", p.ReZ12}, {"z12_im", p.ImZ12},
-            {"dz11", p.DZ11}, {"dz12", p.DZ12}, {"dz21", p.DZ21}, {"dz22", p.DZ22},
-            {"y11", p.Y11}, {"dy11", p.DY11}, {"y22", p.Y22}, {"dy22", p.DY22}, {"k1", p.K1}, {"k2", p.K2},
-            {"y12", p.Y12}, {"dy12", p.DY12}, {"f", p.F}, {"u", p.U}};
+    w.BeginObject();
+    w.Member("section", index);
+    w.Member("proportion", c.Sections[index].Proportion);
+    const std::pair<const char*, double> values[] = {
+        {"z11", p.Z11},    {"z12", p.Z12},   {"z21", p.Z21},   {"z22", p.Z22},   {"z12_re", p.ReZ12},
+        {"z12_im", p.ImZ12}, {"dz11", p.DZ11}, {"dz12", p.DZ12}, {"dz21", p.DZ21}, {"dz22", p.DZ22},
+        {"y11", p.Y11},    {"dy11", p.DY11}, {"y22", p.Y22},   {"dy22", p.DY22}, {"k1", p.K1},
+        {"k2", p.K2},      {"y12", p.Y12},   {"dy12", p.DY12}, {"f", p.F},       {"u", p.U}};
+    for (const auto& [key, value] : values)
+        w.Member(key, value);
+    w.EndObject();
 }
 
 // The results grid of a calculated section: months from the start month, g/m2.
@@ -122,8 +158,10 @@ void PrintGlaserGrid(std::ostream& out, const TGlaserSection& g, const TStudyTex
     }
     std::vector<std::vector<std::string>> cells;
     for (const auto& row : rows) {
-        std::vector<std::string> line{row.MonthName, FloatToInvariant(row.Ti), FloatToInvariant(row.HRi),
-                                      FloatToInvariant(row.Te), FloatToInvariant(row.HRe)};
+        // Temperatures to a tenth of a degree, humidities in whole percent: what the
+        // climate data can tell (the JSON keeps every digit).
+        std::vector<std::string> line{row.MonthName, Fixed(row.Ti, 1), Fixed(row.HRi, 0), Fixed(row.Te, 1),
+                                      Fixed(row.HRe, 0)};
         for (const double v : row.Values)
             line.push_back(FloatToInvariant(v));
         cells.push_back(std::move(line));
@@ -245,6 +283,7 @@ TStudyParts ParseStudyParts(std::string_view list)
 
 TMonthlyConditions ReadConditionsJson(std::string_view text)
 {
+    using json = nlohmann::ordered_json;
     json doc;
     try {
         doc = json::parse(text);
@@ -278,8 +317,15 @@ TStudyTexts::TStudyTexts(const std::string& dictionaryPath, const std::string& l
         if (language_ < 0)
             throw std::runtime_error("unknown language '" + languageCode + "' (fr, de, en, it)");
         translater_->SetLanguage(static_cast<std::uint8_t>(language_));
-        manual_ = translater_->ManualTextLookup();
-        dict_ = translater_->DictTextLookup();
+        mutex_ = std::make_unique<std::mutex>();
+        auto locked = [m = mutex_.get()](TTextLookup lookup) -> TTextLookup {
+            return [m, lookup = std::move(lookup)](std::string_view key, std::string_view def) {
+                const std::lock_guard<std::mutex> lock(*m);
+                return lookup(key, def);
+            };
+        };
+        manual_ = locked(translater_->ManualTextLookup());
+        dict_ = locked(translater_->DictTextLookup());
     } else {
         manual_ = dict_ = FrenchDefaults();
     }
@@ -335,33 +381,64 @@ void RunStudy(TConstruction& construction, int situation, int elementType, int n
     }
 }
 
-void AddStudyJson(json& out, const TCalcStudy& s, const TConstruction& c, const TStudyTexts& texts)
+void WriteStudyJson(TJsonWriter& w, const TCalcStudy& s, const TConstruction& c, const TStudyTexts& texts)
 {
-    if (s.HasConditions)
-        out["conditions"] = {{"Ti", Months(s.Conditions.Ti)}, {"Te", Months(s.Conditions.Te)},
-                             {"HRi", Months(s.Conditions.HRi)}, {"HRe", Months(s.Conditions.HRe)}};
+    if (s.HasConditions) {
+        w.Key("conditions");
+        w.BeginObject();
+        Months(w, "Ti", s.Conditions.Ti);
+        Months(w, "Te", s.Conditions.Te);
+        Months(w, "HRi", s.Conditions.HRi);
+        Months(w, "HRe", s.Conditions.HRe);
+        w.EndObject();
+    }
     if (s.Parts.Glaser && s.HasConditions) {
-        json glaser = json::array();
+        w.Key("glaser");
+        w.BeginArray();
         for (size_t i = 0; i < s.Glaser.size(); ++i)
-            glaser.push_back(GlaserJson(s.Glaser[i], i, texts));
-        out["glaser"] = glaser;
+            GlaserJson(w, s.Glaser[i], i, texts);
+        w.EndArray();
     }
-    if (s.Parts.Periodic && s.PeriodicFailing != nullptr) {
-        // Zeros here are no results: say so, and which material lacks its data.
-        out["periodic"] = {{"computed", false}, {"failing", s.PeriodicFailing->Identifier},
-                           {"sections", json::array()}, {"u_dyn", nullptr}, {"time_shift", nullptr},
-                           {"time_shift_24", nullptr}};
-    } else if (s.Parts.Periodic) {
-        json sections = json::array();
-        for (size_t i = 0; i < s.Periodic.size(); ++i)
-            sections.push_back(PeriodicJson(s.Periodic[i], i, c));
-        out["periodic"] = {{"computed", true}, {"failing", nullptr}, {"sections", sections},
-                           {"u_dyn", s.PeriodicValues.UDynAvg}, {"time_shift", s.PeriodicValues.TimeShift},
-                           {"time_shift_24", s.PeriodicValues.TimeShift24}};
+    if (s.Parts.Periodic) {
+        // Zeros are no results when a material lacks its data: say so, and which one.
+        const bool computed = s.PeriodicFailing == nullptr;
+        w.Key("periodic");
+        w.BeginObject();
+        w.Member("computed", computed);
+        w.Key("failing");
+        if (computed)
+            w.Null();
+        else
+            w.String(s.PeriodicFailing->Identifier);
+        w.Key("sections");
+        w.BeginArray();
+        if (computed)
+            for (size_t i = 0; i < s.Periodic.size(); ++i)
+                PeriodicJson(w, s.Periodic[i], i, c);
+        w.EndArray();
+        for (const auto& [key, value] : {std::pair<const char*, double>{"u_dyn", s.PeriodicValues.UDynAvg},
+                                         {"time_shift", s.PeriodicValues.TimeShift},
+                                         {"time_shift_24", s.PeriodicValues.TimeShift24}}) {
+            w.Key(key);
+            if (computed)
+                w.Number(value);
+            else
+                w.Null();
+        }
+        w.EndObject();
     }
-    if (s.Parts.Capacity)
-        out["capacity"] = {{"cm10", s.Cm10}, {"cm3", s.Cm3},
-                           {"failing", s.Failing ? json(s.Failing->Identifier) : json(nullptr)}};
+    if (s.Parts.Capacity) {
+        w.Key("capacity");
+        w.BeginObject();
+        w.Member("cm10", s.Cm10);
+        w.Member("cm3", s.Cm3);
+        w.Key("failing");
+        if (s.Failing)
+            w.String(s.Failing->Identifier);
+        else
+            w.Null();
+        w.EndObject();
+    }
 }
 
 void PrintStudy(std::ostream& out, const TCalcStudy& s, const TConstruction& c, const TStudyTexts& texts,

@@ -5,11 +5,13 @@
 #include "calculation/GlaserTexts.h"
 #include "calculation/Periodic.h"
 #include "calculation/UValue.h"
+#include "cli/JsonWriter.h"
 #include "translation/TextLookup.h"
 
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -39,7 +41,7 @@ TStudyParts ParseStudyParts(std::string_view list);
 TMonthlyConditions ReadConditionsJson(std::string_view json);
 
 // The texts of the results in one language: the program's dictionary when it can be read,
-// else the French defaults.
+// else the French defaults. The look-ups may be used from several threads at once.
 class TStudyTexts {
 public:
     // Loads dictionaryPath (when it exists) and selects the language code (fr, de, en, it);
@@ -58,6 +60,7 @@ public:
 private:
     std::unique_ptr<TDictionary> dictionary_;
     std::unique_ptr<TTranslater> translater_;
+    std::unique_ptr<std::mutex> mutex_; // the translater notes missing keys as it looks up
     TTextLookup manual_, dict_;
     int language_ = 0;
 };
@@ -82,9 +85,10 @@ void RunStudy(TConstruction& construction, int situation, int elementType, int n
               const TLambdaConstruction& uValue, const TStudyParts& parts, const TMonthlyConditions* conditions,
               TCalcStudy& study);
 
-// Adds "conditions", "glaser", "periodic" and "capacity" to a construction's JSON object.
-void AddStudyJson(nlohmann::ordered_json& out, const TCalcStudy& study, const TConstruction& construction,
-                  const TStudyTexts& texts);
+// Writes the members "conditions", "glaser", "periodic" and "capacity" of a construction's
+// JSON object.
+void WriteStudyJson(TJsonWriter& w, const TCalcStudy& study, const TConstruction& construction,
+                    const TStudyTexts& texts);
 
 // Prints the monthly conditions, the condensation table and verdict of every section (with
 // the detail listing when asked), the periodic values and the surface heat capacities.

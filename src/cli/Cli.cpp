@@ -1,6 +1,8 @@
 #include "cli/Cli.h"
 
 #include "cli/CliCommand.h"
+#include "cli/Completion.h"
+#include "cli/DataVersions.h"
 
 #include "helpers/Digests.h"
 #include "helpers/Files.h"
@@ -9,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include <exception>
+#include <fstream>
 #include <memory>
 #include <vector>
 #include <string>
@@ -21,7 +24,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     CLI::App app{"Kivo without windows: thermal calculations of building constructions, "
                  "material libraries and climates from the command line.",
                  "kivo-cli"};
-    app.set_version_flag("--version", std::string("kivo-cli ") + KIVO_VERSION);
+    app.set_version_flag("--version", std::string("kivo-cli ") + KIVO_VERSION,
+                         "Print the version of kivo-cli and of its data (catalogue edition, dictionary, "
+                         "climate data) and exit");
     app.set_help_all_flag("--help-all", "Print the help of every command with its options and exit");
     app.require_subcommand(0, 1);
 
@@ -31,6 +36,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->check(CLI::ExistingDirectory);
 
     CLI::App* md5 = app.add_subcommand("md5", "Print the MD5 digest of files or of a text");
+    md5->footer("Examples:\n  kivo-cli md5 MCT/KivoGeneric.cel\n  kivo-cli md5 --mode 1 --text abc");
     int mode = 3;
     std::string text;
     std::vector<std::string> files;
@@ -38,6 +44,14 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         ->capture_default_str();
     auto* textOpt = md5->add_option("--text", text, "Digest this text instead of files");
     md5->add_option("files", files, "Files to digest")->excludes(textOpt);
+
+    CLI::App* completion = app.add_subcommand("completion", "Print the shell completion script of kivo-cli");
+    std::string shell;
+    std::string completionFile;
+    completion->add_option("shell", shell, "The shell: bash")->required()->check(CLI::IsMember({"bash"}));
+    completion->add_option("--output", completionFile, "Write the script to this file instead of printing it");
+    completion->footer("Example:\n  source <(kivo-cli completion bash)\n"
+                       "An installed Kivo puts the script where bash-completion finds it.");
 
     // Every command of its own file, one line each, in the order of the help text.
     std::vector<std::unique_ptr<TCliCommand>> commands;
@@ -63,7 +77,9 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         out << app.help("", CLI::AppFormatMode::All);
         return 0;
     } catch (const CLI::CallForVersion&) {
-        out << app.version() << "\n";
+        if (!programFolder.empty())
+            SetProgramFolder(programFolder);
+        out << VersionText(KIVO_VERSION);
         return 0;
     } catch (const CLI::ParseError& e) {
         err << e.what() << "\n" << "Run with --help for the commands.\n";
@@ -76,6 +92,19 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
         for (auto& command : commands)
             if (command->Chosen())
                 return command->Run(out, err);
+        if (*completion) {
+            const std::string script = BashCompletion(app, "kivo-cli");
+            if (completionFile.empty()) {
+                out << script;
+                return 0;
+            }
+            std::ofstream file(completionFile, std::ios::binary);
+            if (!(file << script) || !file.flush()) {
+                err << "kivo-cli completion: cannot write \"" << completionFile << "\"\n";
+                return 1;
+            }
+            return 0;
+        }
         if (*md5) {
             if (md5->count("--text") > 0) {
                 out << MD5Text(text, mode) << "\n";

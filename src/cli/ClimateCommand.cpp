@@ -3,6 +3,7 @@
 // binary climate files for shipping, and the new-climate wizard's generation and
 // place list (ClimateGenerate.cpp).
 #include "cli/CliCommand.h"
+#include "cli/CliLanguage.h"
 #include "cli/ClimateTable.h"
 
 #include "cli/ClimateGenerate.h"
@@ -43,6 +44,7 @@ struct TOptions {
     std::string Search;
     std::string Format = "text";
     std::string Which;
+    std::string Language; // show: --lang
     std::vector<std::string> Sources;
     std::string Output;
     bool Encrypt = false;
@@ -134,12 +136,16 @@ void AddGenerate(TOptions& o)
     o.Generate->add_flag("--save", r.Save, "Add the climate to the user's custom.CLM");
     o.Generate->add_option("--hourly", r.HourlyFile, "Also write the generated hourly year to this CSV file");
     o.Generate->add_option("--format", r.Format, "text or json")->check(CLI::IsMember({"text", "json"}))->capture_default_str();
+    AddLanguageOption(*o.Generate, r.Language, "Language of the month names");
+    o.Generate->footer("Example:\n  kivo-cli climate generate --lat 46.95 --lon 7.44 --alt 540 --name Bern --country CH");
 
     o.Places = o.Climate->add_subcommand("places", "List the places of the new-climate wizard");
+    o.Places->footer("Example:\n  kivo-cli climate places --search zollikofen --country Schweiz");
     o.Places->add_option("--search", o.PlaceSearch, "Only places whose name contains this text (ignoring case)");
     o.Places->add_option("--country", o.PlaceCountry, "Only places of this country name (ignoring case)");
     o.Fill = o.Climate->add_subcommand("fill-irradiance",
                                        "Fill the irradiance arrays of the climates of .CLM files from the generator");
+    o.Fill->footer("Example:\n  kivo-cli climate fill-irradiance custom.CLM");
     o.Fill->add_option("files", o.FillFiles, ".CLM files to rewrite in place")->required()->check(CLI::ExistingFile);
     o.Places->add_option("--format", o.PlaceFormat, "text or json")->check(CLI::IsMember({"text", "json"}))->capture_default_str();
 }
@@ -166,6 +172,7 @@ void TClimateCommand::Add(CLI::App& app)
 {
     TOptions& o = Options;
     o.List = app.add_subcommand("climates", "List the climates Kivo loads at start");
+    o.List->footer("Examples:\n  kivo-cli climates --country CH\n  kivo-cli climates --search davos --format json");
     o.List->add_option("--country", o.Country, "Only climates of this country (ignoring case)");
     o.List->add_option("--search", o.Search, "Only climates whose name contains this text");
     o.List->add_option("--format", o.Format, "text or json")->check(CLI::IsMember({"text", "json"}))->capture_default_str();
@@ -174,7 +181,10 @@ void TClimateCommand::Add(CLI::App& app)
     o.Climate->require_subcommand(1);
     o.Show = o.Climate->add_subcommand("show", "Show a climate's values and its monthly table");
     o.Show->add_option("climate", o.Which, "Id or name of the climate")->required();
+    AddLanguageOption(*o.Show, o.Language, "Language of the month names");
+    o.Show->footer("Example:\n  kivo-cli climate show Davos --lang de");
     o.WriteMet = o.Climate->add_subcommand("write-met", "Write the climates of .CLM files into a binary .MET file");
+    o.WriteMet->footer("Example:\n  kivo-cli climate write-met --output Swiss.MET CLM/WMO-Normals-CH.CLM");
     o.WriteMet->add_option("sources", o.Sources, ".CLM files to read")->required()->check(CLI::ExistingFile);
     o.WriteMet->add_option("--output", o.Output, "The .MET file to write")->required();
     o.WriteMet->add_flag("--encrypt", o.Encrypt, "Encrypt the body (the climates become read-only in Kivo)");
@@ -194,7 +204,7 @@ int TClimateCommand::Run(std::ostream& out, std::ostream& err)
         return RunClimatePlaces(o.PlaceSearch, o.PlaceCountry, o.PlaceFormat, out, err);
     std::unique_ptr<TdmVaromel> dm;
     try {
-        dm = StartDataModule(true); // listing and showing write nothing
+        dm = StartDataModule(true, o.Language); // listing and showing write nothing
     } catch (const EDictionaryError& e) {
         return ReportStartFailure(e, err);
     }

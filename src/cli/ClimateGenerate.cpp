@@ -115,7 +115,7 @@ int RunClimateGenerate(const TGenerateRequest& r, std::ostream& out, std::ostrea
     }
     std::unique_ptr<TdmVaromel> dm;
     try {
-        dm = StartDataModule();
+        dm = StartDataModule(false, r.Language);
     } catch (const EDictionaryError& e) {
         return ReportStartFailure(e, err);
     }

@@ -18,6 +18,7 @@ struct TGenerateRequest {
     bool Save = false;      // add the climate to the user's "custom.CLM"
     std::string HourlyFile; // write the hourly year as CSV there when not empty
     std::string Format = "text";  // "text" or "json"
+    std::string Language;         // --lang (empty: the user's settings, else English)
 };
 
 // Generates the climate and prints its monthly table (or JSON). Answers 0; 1 when

@@ -86,6 +86,7 @@ TDictCommand::TDictCommand(CLI::App& app) : Options(std::make_unique<TOptions>()
 {
     TOptions& o = *Options;
     o.Dict = app.add_subcommand("dict", "Check, export or import the dictionary dico.kbm");
+    o.Dict->footer("Examples:\n  kivo-cli dict check\n  kivo-cli dict lookup Month3 --manual --lang de\n  kivo-cli dict import texts.csv --file data/dico.kbm");
     o.Dict->require_subcommand(1);
     o.Dict->fallthrough();
     o.Dict->add_option("--file", o.File, "Dictionary file (default: dico.kbm in the program folder)");

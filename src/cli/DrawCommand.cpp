@@ -7,6 +7,7 @@
 #include "calculation/ConstructionDrawing.h"
 #include "calculation/SvgCanvas.h"
 #include "cli/CalcCases.h"
+#include "cli/CliLanguage.h"
 #include "helpers/Files.h"
 #include "helpers/Text.h"
 #include "translation/DictionaryFile.h"
@@ -76,7 +77,7 @@ int DrawDiagram(const TDrawOptions& o, const TCalcCase& c, std::ostream& out, st
         return 1;
     }
     const int month = o.month != 0 ? o.month : DefaultDiagramMonth(g);
-    const TStudyTexts texts(ProgramFolder() + kDictionaryFileName, o.calc.language);
+    const TStudyTexts texts(ProgramFolder() + kDictionaryFileName, CommandLanguage(o.calc.language));
     const TDiagramSettings settings{8, kAbscissae.at(o.abscissa), o.minimumWidth};
     const int width = o.width > 0 ? o.width : 700, height = o.height > 0 ? o.height : 450;
     const TDiagramLegend legend = CondensationLegend(g, month, texts.Manual(), texts.MonthNames());
@@ -113,7 +114,7 @@ int RunDraw(TDrawOptions o, std::ostream& out, std::ostream& err)
     for (const auto& e : loadErrors)
         err << "kivo-cli draw: " << e << "\n";
     const TCalcSetting setting = MakeCalcSetting(calc);
-    std::vector<TCalcCase> cases;
+    std::vector<TCalcInput> cases;
     if (!CollectCases(calc, *library, setting.Element, cases, err, "draw"))
         return 1;
     const TCalcCase c = CalculateCase(materials, *library, cases.front(), setting);
@@ -139,6 +140,7 @@ public:
     {
         TDrawOptions& o = Options;
         Command = app.add_subcommand("draw", "Construction drawing or condensation diagram as an SVG or PNG file");
+        Command->footer("Examples:\n  kivo-cli draw --entry 6549FF0D-9BC6-3729-AECA-9DFAA718F661 --output wall.svg\n  kivo-cli draw --construction '001[1;0:0.175@GEN_CLAY_BLOCK;0.2@GEN_ROCKWOOL_036;]' --kind condensation --output dew.png");
         auto* entry = Command->add_option("--entry", o.entry, "Identifier of a construction entry of the library");
         Command->add_option("--construction", o.construction, "A construction text")->excludes(entry);
         Command->add_option("--materials", o.calc.materialsFile,
@@ -178,9 +180,7 @@ public:
         Command->add_option("--width", o.width, "Width, pixels (default 600, diagram 700)")->check(CLI::Range(1, 20000));
         Command->add_option("--height", o.height, "Height, pixels (default 300, diagram 450)")
             ->check(CLI::Range(1, 20000));
-        Command->add_option("--lang", o.calc.language, "Language of the diagram's texts")
-            ->check(CLI::IsMember({"fr", "de", "en", "it"}))
-            ->capture_default_str();
+        AddLanguageOption(*Command, o.calc.language, "Language of the diagram's texts");
         Command->add_option("--output", o.output, "The file to write: .svg, or .png where Kivo is built with Qt")
             ->required();
         AddLibraryOptions(*Command, o.calc.library);

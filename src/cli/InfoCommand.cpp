@@ -51,6 +51,7 @@ public:
     void Add(CLI::App& app) override
     {
         Info = app.add_subcommand("info", "Start Kivo as the desktop does and show its folders, option files and what it loaded");
+        Info->footer("Example:\n  kivo-cli --program-folder /opt/kivo/lib/kivo info");
     }
     bool Chosen() const override { return Info && Info->parsed(); }
     // Answers 0, or 1 when start-up fails (no dictionary).

@@ -24,6 +24,7 @@ namespace kivo {
 void AddLibraryCommands(CLI::App& app, TLibraryCommands& c)
 {
     CLI::App* library = app.add_subcommand("library", "Materials database files (.cel)");
+    library->footer("Examples:\n  kivo-cli library check\n  kivo-cli library inspect --format json MCT/KivoGeneric.cel");
     library->require_subcommand(1);
     c.inspect = library->add_subcommand("inspect", "Show the header and the entries of a .cel file");
     c.inspect->add_option("file", c.file, "The .cel file")->required();

@@ -1,6 +1,7 @@
 // kivo-cli materials: the library's materials as the material search window lists
 // them (display name with the fixed thickness, λ, μ min, year, reference, country,
 // life-cycle category), with its name, group and country filters.
+#include "cli/CliLanguage.h"
 #include "cli/CliCommand.h"
 #include "cli/ProgramLibrary.h"
 
@@ -53,12 +54,11 @@ public:
     void Add(CLI::App& app) override
     {
         Command = app.add_subcommand("materials", "List the library's materials as the material search window does");
+        Command->footer("Examples:\n  kivo-cli materials --search wool --lang en\n  kivo-cli materials --group 4 --country CH --format json");
         Command->add_option("--search", Search, "Part of the name (current language, case ignored)");
         Command->add_option("--group", Group, "Material group 0..17")->check(CLI::Range(0, 17));
         Command->add_option("--country", Country, "Country code; materials without country always pass");
-        Command->add_option("--lang", Language, "Language of the names")
-            ->check(CLI::IsMember({"fr", "de", "en", "it"}))
-            ->capture_default_str();
+        AddLanguageOption(*Command, Language, "Language of the names");
         Command->add_option("--format", Format, "Output")->check(CLI::IsMember({"text", "json"}))->capture_default_str();
         AddLibraryOptions(*Command, Library);
     }
@@ -72,7 +72,7 @@ private:
     std::string Search;
     int Group = -1;
     std::string Country;
-    std::string Language = "fr";
+    std::string Language; // empty: the user's settings, else English
     std::string Format = "text";
     TLibraryOptions Library;
 };
@@ -80,7 +80,8 @@ private:
 std::vector<TRow> TMaterialsCommand::Rows(const TMaterialList& list) const
 {
     const auto& codes = list.LanguageCodes();
-    const int lang = static_cast<int>(std::find(codes.begin(), codes.end(), Language) - codes.begin());
+    const std::string code = CommandLanguage(Language);
+    const int lang = static_cast<int>(std::find(codes.begin(), codes.end(), code) - codes.begin());
     const std::string needle = LowerCase(Trim(Search));
     std::vector<TRow> rows;
     for (int i = 0; i < list.MaterialCount(); ++i) {

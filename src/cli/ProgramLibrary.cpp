@@ -8,8 +8,10 @@ namespace kivo {
 
 void AddLibraryOptions(CLI::App& command, TLibraryOptions& o, bool developer)
 {
+    // A folder that is not there would load no catalogue at all and pass for an empty library.
     command.add_option("--library-folder", o.MaterialsFolder,
-                       "Folder of the shipped catalogues (default: MCT in the program folder)");
+                       "Folder of the shipped catalogues (default: MCT in the program folder)")
+        ->check(CLI::ExistingDirectory);
     command.add_option("--custom-folder", o.CustomFolder,
                        "Folder of the user's custom and project libraries and of the library cache "
                        "(default: none; nothing is written)");

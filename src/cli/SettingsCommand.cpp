@@ -53,6 +53,7 @@ void TSettingsCommand::Add(CLI::App& app)
 {
     TOptions& o = Options;
     o.Settings = app.add_subcommand("settings", "Read or write a setting of the option files Kivo.opt");
+    o.Settings->footer("Examples:\n  kivo-cli settings set info lang de     (the language of every command)\n  kivo-cli settings get info lang --where");
     o.Settings->require_subcommand(1);
     o.Get = o.Settings->add_subcommand("get", "Print a setting: the user's file answers first, then the shared one, "
                                               "then the program folder's");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace kivo {
 
@@ -125,11 +126,50 @@ std::string_view NextItem(std::string_view& s, char c)
     return item;
 }
 
+// The usual thickness "0.0125": a sign, up to 15 digits with at most one decimal point
+// inside them. Such a number is an exact integer over an exact power of ten, so one
+// division gives the correctly rounded double the general reader gives, without its
+// copies; false for anything else (the general reader then decides).
+bool ParseSimpleDecimal(std::string_view s, double& value)
+{
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                        1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
+    std::uint64_t mantissa = 0;
+    int digits = 0, fraction = -1; // fraction: digits after the point, -1 before it
+    for (; i < s.size(); ++i) {
+        const char ch = s[i];
+        if (ch >= '0' && ch <= '9') {
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(ch - '0');
+            ++digits;
+            if (fraction >= 0)
+                ++fraction;
+        } else if (ch == '.' && fraction < 0 && digits > 0) {
+            fraction = 0;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > 15 || fraction == 0)
+        return false;
+    const double v = static_cast<double>(mantissa) / kPow10[fraction < 0 ? 0 : fraction];
+    value = negative ? -v : v;
+    return true;
+}
+
 // A finite invariant number; "NAN" and "INF" have no place in a construction.
 bool ParseNumber(std::string_view s, double& value)
 {
     double v = 0;
-    if (!TryInvariantToFloat(TrimView(s), v) || !std::isfinite(v))
+    s = TrimView(s);
+    if (ParseSimpleDecimal(s, v)) {
+        value = v;
+        return true;
+    }
+    if (!TryInvariantToFloat(s, v) || !std::isfinite(v))
         return false;
     value = v;
     return true;

@@ -45,6 +45,9 @@ protected:
         ::setenv("KIVO_USER_DATA", User.c_str(), 1);
         WriteFile(Program + kDictionaryFileName, WriteDictionary(TDictionary()));
         WriteFile(Program + "CLM/swiss.CLM", kTwoClimates);
+        // The dictionary here is empty: French, the language of the default texts, keeps
+        // the messages readable (the user's setting decides when --lang is not given).
+        ASSERT_EQ(Run({"settings", "set", "info", "lang", "fr"}), 0);
     }
     void TearDown() override
     {
@@ -138,11 +141,15 @@ TEST_F(AppCommandsTest, ClimateShowPrintsTheMonthlyTable)
     ASSERT_EQ(Run({"climate", "show", "bern"}, &out), 0);
     EXPECT_NE(out.find("Bern (CH, BE)"), std::string::npos) << out;
     EXPECT_NE(out.find("minimum temperature: -8"), std::string::npos) << out;
-    EXPECT_NE(out.find("Month         Te_Mth  GH_Mth"), std::string::npos) << out;
+    // Units in the headers, columns aligned by characters (not bytes).
+    EXPECT_NE(out.find("Month           Te [°C]  GH [W/m²]  GS [W/m²]"), std::string::npos) << out;
+    EXPECT_NE(out.find("HumTe [°C]  HumHr [%]\n"), std::string::npos) << out;
     // May: 12.04 shows as 12; the humidity in per cent with two digits.
-    EXPECT_NE(out.find("\nMai               12       0       0       0       0       0      12      70\n"), std::string::npos)
+    EXPECT_NE(out.find("\nMai         " "         12" "          0" "          0" "          0" "          0"
+                       "          0" "         12" "         70\n"),
+              std::string::npos)
         << out;
-    EXPECT_NE(out.find("\nF\xC3\xA9vrier          0.5"), std::string::npos) << out;  // names padded by characters
+    EXPECT_NE(out.find("\nF\xC3\xA9vrier             0.5"), std::string::npos) << out;  // names padded by characters
     ASSERT_EQ(Run({"climate", "show", "ID-PARIS"}, &out), 0);
     EXPECT_NE(out.find("Paris (FR)"), std::string::npos);
     EXPECT_EQ(Run({"climate", "show", "Nowhere"}, &out, &err), 1);

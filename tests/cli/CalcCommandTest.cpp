@@ -118,6 +118,10 @@ TEST(CliCalc, BatchFileWithOptionsAndFailures)
     EXPECT_EQ(run.code, 1); // not every construction parsed
     EXPECT_NE(run.err.find("construction 2: unknown material 'UNKNOWN'"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("construction 4: the construction text does not parse"), std::string::npos) << run.err;
+    // The message names the file and the line (blank lines count).
+    EXPECT_NE(run.err.find("001[1;0:0.2@CON;0.1@UNKNOWN;] (" + path.string() + ", line 3)\n"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("not a construction (" + path.string() + ", line 5)\n"), std::string::npos) << run.err;
     const auto doc = nlohmann::json::parse(run.out);
     ASSERT_EQ(doc.size(), 4u);
     EXPECT_NEAR(doc[0]["u"].get<double>(), 1 / (0.13 + 0.4 + 2.5), 1e-12); // SIA: 0.13, ground: 0
@@ -126,6 +130,58 @@ TEST(CliCalc, BatchFileWithOptionsAndFailures)
     EXPECT_EQ(doc[2]["flags"], 0x20);
     EXPECT_NEAR(doc[2]["u"].get<double>(), 1 / 2.9, 1e-12);
     EXPECT_EQ(doc[2]["sections"][0]["layers"][0]["index"], 1);
+}
+
+// Many constructions in several jobs: CSV rows and JSON objects in input order, the same
+// numbers in both, texts that do not parse as rows without results.
+TEST(CliCalc, CsvAndJsonInInputOrderWithJobs)
+{
+    const auto path = std::filesystem::temp_directory_path() / "kivo-cli-calc-order.txt";
+    std::vector<double> thickness;
+    {
+        std::ofstream f(path);
+        for (int i = 0; i < 150; ++i) {
+            if (i % 7 == 3) {
+                f << "not, a \"construction\"\n";
+                thickness.push_back(-1);
+                continue;
+            }
+            thickness.push_back(0.01 * (i + 1));
+            f << "001[1;0:0.2@CON;" << 0.01 * (i + 1) << "@INS;][0.2;0:0.2@CON;" << 0.01 * (i + 1) << "@WOO;]\n";
+        }
+    }
+    const TCliRun csv = RunCli({"calc", "--materials", kMaterials, "--file", path.string(), "--format", "csv",
+                                "--what", "u", "--jobs", "4"});
+    const TCliRun json = RunCli({"calc", "--materials", kMaterials, "--file", path.string(), "--format", "json",
+                                 "--what", "u", "--jobs", "3"});
+    std::filesystem::remove(path);
+    EXPECT_EQ(csv.code, 1);
+    std::istringstream lines(csv.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "construction,entry,name,parse_ok,u,u_round3,thickness,r_upper,r_lower,rsi,rse,flags,"
+                    "glaser_state,glaser_dry_month,periodic_transmittance,time_shift,cm10,cm3,text");
+    const auto doc = nlohmann::json::parse(json.out);
+    ASSERT_EQ(doc.size(), thickness.size());
+    for (size_t i = 0; i < thickness.size(); ++i) {
+        ASSERT_TRUE(std::getline(lines, line)) << i;
+        std::vector<std::string> f;
+        std::stringstream cells(line.substr(0, line.find(",\"")));
+        for (std::string cell; std::getline(cells, cell, ',');)
+            f.push_back(cell);
+        EXPECT_EQ(f[0], std::to_string(i + 1));
+        if (thickness[i] < 0) {
+            EXPECT_EQ(f[3], "0") << line;
+            EXPECT_EQ(f[4], "") << line;
+            EXPECT_NE(line.find(",\"not, a \"\"construction\"\"\""), std::string::npos) << line;
+            EXPECT_FALSE(doc[i]["parse_ok"].get<bool>());
+            continue;
+        }
+        EXPECT_EQ(f[3], "1") << line;
+        EXPECT_EQ(std::stod(f[4]), doc[i]["u"].get<double>()) << line;
+        EXPECT_NEAR(doc[i]["thickness"].get<double>(), 0.2 + thickness[i], 1e-9) << i;
+    }
+    EXPECT_FALSE(std::getline(lines, line)) << line;
 }
 
 TEST(CliCalc, TextTable)
@@ -259,6 +315,40 @@ TEST(CliCalc, CondensationTableAndDetail)
     EXPECT_NE(run.out.find("Rsi\t0.25\tRse\t0.04\tU\t0.181"), std::string::npos); // the detail listing
 }
 
+// One language rule: --lang, else the user's setting ("info", "lang"), else English.
+TEST(CliCalc, LanguageFromOptionThenSettingsThenEnglish)
+{
+    struct Case {
+        const char* setting;
+        const char* option;
+        const char* december;
+        const char* verdict;
+    };
+    const Case cases[] = {
+        {"", "", "December", "dries out within the year (May)"},
+        {"de", "", "Dezember", "wieder austrocknet (Mai)"},
+        {"DE ", "", "Dezember", "wieder austrocknet (Mai)"},
+        {"de", "it", "Dicembre", "evapora entro l'anno (Maggio)"},
+        {"xx", "", "December", "dries out within the year"},
+        {"it", "fr", "Décembre", "sèche au cours de l'année (Mai)"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(RunCli({"settings", "set", "info", "lang", c.setting}).code, 0);
+        std::vector<std::string> args{"--program-folder", ProgramWithData(), "calc", "--materials", kMaterials,
+                                      "--conditions", kConditions, "--construction", kCondensingWall, "--what", "glaser"};
+        if (*c.option) {
+            args.push_back("--lang");
+            args.push_back(c.option);
+        }
+        const TCliRun run = RunCli(args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.out.find(std::string("\n    ") + c.december + " "), std::string::npos)
+            << c.setting << "/" << c.option << "\n" << run.out;
+        EXPECT_NE(run.out.find(c.verdict), std::string::npos) << c.setting << "/" << c.option << "\n" << run.out;
+    }
+    ASSERT_EQ(RunCli({"settings", "set", "info", "lang", ""}).code, 0);
+}
+
 TEST(CliCalc, PartsAndConditionErrors)
 {
     const auto path = std::filesystem::temp_directory_path() / "kivo-cli-conditions.json";
@@ -278,6 +368,7 @@ TEST(CliCalc, PartsAndConditionErrors)
         const TCliRun run = RunCli({"calc", "--materials", kMaterials, "--construction", kCondensingWall,
                                     "--conditions", path.string()});
         EXPECT_EQ(run.code, 1) << c.json;
+        EXPECT_NE(run.err.find(path.string() + ": conditions: "), std::string::npos) << run.err; // names the file
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
     std::filesystem::remove(path);

@@ -83,7 +83,7 @@ TEST_F(ClimateGenerateTest, TextTableSaveAndHourlyYear)
                   &out, &err),
               0)
         << err;
-    for (const char* text : {"Bern (Suisse)\n", "  altitude: 540\n", "Month", "Te_Mth", "GW_Mth", "HumHr", "saved as "})
+    for (const char* text : {"Bern (Suisse)\n", "  altitude: 540\n", "Month", "Te [°C]", "GW [W/m²]", "HumHr [%]", "saved as "})
         EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
 
     const std::string custom = test::ReadFile(User + "customdata/custom.CLM");

@@ -216,6 +216,40 @@ TEST(CliFailures, MissingInputsAndLibrariesThatDoNotLoad)
         EXPECT_EQ(bad.code, 1) << format;
         EXPECT_NE(bad.err.find("broken.cel"), std::string::npos) << bad.err;
     }
+    // A library folder that is not there is no empty library.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"materials", "--library-folder", dir / "nowhere"},
+          {"calc", "--library-folder", dir / "nowhere", "--construction", "001[1;0:0.2@BRICK;]"}}) {
+        const TCliRun missing = RunCli(args);
+        EXPECT_NE(missing.code, 0) << args[0];
+        EXPECT_NE(missing.err.find(dir / "nowhere"), std::string::npos) << missing.err;
+    }
+}
+
+// The layer table names each material in the chosen language; --ids lists identifiers.
+TEST(CliCalc, LayerTableNamesMaterialsInTheLanguage)
+{
+    struct Case {
+        std::vector<std::string> options;
+        const char* brick;
+        const char* wool;
+    };
+    const Case cases[] = {
+        {{"--lang", "fr"}, "Brique", "Laine minérale"},
+        {{"--lang", "de"}, "Backstein", "Mineralwolle"},
+        {{"--lang", "de", "--ids"}, "A0000000-0000-4000-8000-000000000011", "A0000000-0000-4000-8000-000000000012"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"calc", "--library-folder", kGood, "--entry", "A0000000-0000-4000-8000-000000000003"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const TCliRun run = RunCli(args);
+        ASSERT_EQ(run.code, 0) << run.err;
+        // Rows: index, material, then the numbers aligned under their headers.
+        EXPECT_NE(run.out.find(std::string("\n        0  ") + c.brick + " "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(std::string("\n        1  ") + c.wool + " "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("d [m]  lambda [W/(mK)]  R [m2K/W]\n"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("Entry A0000000-0000-4000-8000-000000000003 \"Mur en briques isolé\""), std::string::npos);
+    }
 }
 
 TEST(CliCalc, LibraryMaterialsAndStoredEntries)

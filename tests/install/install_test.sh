@@ -99,5 +99,10 @@ done
 check_file share/man/man1/kivo-cli.1
 grep -q '^\.SH "\?COMMANDS\|^\.SH DESCRIPTION' "$share/man/man1/kivo-cli.1" || fail "manual page has no description"
 grep -q '^generate' "$share/man/man1/kivo-cli.1" || fail "manual page lacks the commands"
+check_file share/bash-completion/completions/kivo-cli
+# The completion script loads in bash and offers the commands and their options.
+words=$(bash -c 'source "$1"; COMP_WORDS=(kivo-cli cal); COMP_CWORD=1; _kivo_cli; echo "${COMPREPLY[*]}"; COMP_WORDS=(kivo-cli calc --for); COMP_CWORD=2; _kivo_cli; echo "${COMPREPLY[*]}"' _ "$share/bash-completion/completions/kivo-cli")
+[ "$words" = "calc
+--format" ] || fail "bash completion offers \"$words\""
 
 [ $failures -eq 0 ] && echo "install test: all checks passed" || { echo "install test: $failures failures" >&2; exit 1; }

@@ -1,11 +1,14 @@
 #include "materials/ConstructionText.h"
 
 #include "ConstructionFixtures.h"
+#include "helpers/Numbers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -126,6 +129,42 @@ TEST(ConstructionText, NumbersUseTheInvariantShortForm)
         TMatSections back;
         ASSERT_TRUE(TextToSections(mats.Lookup(), text, back)) << text;
         EXPECT_NEAR(back[0].Layers[0].Thickness, c.value, 1e-15 * std::max(1.0, std::abs(c.value))) << text;
+    }
+}
+
+// Thicknesses, proportions and offsets read exactly as the general number reader reads
+// them, bit for bit, whatever form they take (the reader takes a shorter way for plain
+// decimals).
+TEST(ConstructionText, NumbersReadBitForBitAsTheGeneralReader)
+{
+    const auto mats = StandardMaterials();
+    std::vector<std::string> numbers{"0",      "-0",       "+5",          "5.",          "0.1",
+                                     "0.0125", "1e-3",     "1.5E-6",      "123456789012345",
+                                     "1234567890123456",  "0.000000000000001", "0.30000000000000004",
+                                     "00000000000000000000.5", "-0.25",  "9007199254740993", "0.3333333333333333"};
+    std::uint64_t x = 88172645463325252ull; // xorshift: digits and point positions of every kind
+    for (int i = 0; i < 20000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        const int digits = 1 + static_cast<int>(x % 17);
+        std::string n = std::to_string(x >> 8).substr(0, static_cast<size_t>(digits));
+        const size_t point = (x >> 3) % (n.size() + 1);
+        if (point > 0 && point < n.size())
+            n.insert(point, ".");
+        numbers.push_back(((x >> 5) & 1) ? "-" + n : n);
+    }
+    for (const auto& n : numbers) {
+        double expected = 0;
+        const bool number = TryInvariantToFloat(n, expected) && std::isfinite(expected);
+        TMatSections back;
+        const std::string text = "001[" + n + ";" + n + ":" + n + "@CON;]";
+        ASSERT_EQ(TextToSections(mats.Lookup(), text, back), number) << text;
+        if (!number)
+            continue;
+        EXPECT_EQ(std::memcmp(&back[0].Layers[0].Thickness, &expected, sizeof expected), 0) << n;
+        EXPECT_EQ(std::memcmp(&back[0].Proportion, &expected, sizeof expected), 0) << n;
+        EXPECT_EQ(std::memcmp(&back[0].Offset, &expected, sizeof expected), 0) << n;
     }
 }
 
