@@ -31,5 +31,6 @@ std::unique_ptr<TCliCommand> MakeClimateCommand();
 std::unique_ptr<TCliCommand> MakeSettingsCommand();
 std::unique_ptr<TCliCommand> MakeMaterialsCommand();
 std::unique_ptr<TCliCommand> MakeDrawCommand();
+std::unique_ptr<TCliCommand> MakeReportCommand();
 
 } // namespace kivo

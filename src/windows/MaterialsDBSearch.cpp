@@ -13,6 +13,8 @@
 #include "windows/EntryInfoPages.h"
 #include "windows/KivoOptions.h"
 #include "windows/Meteos.h"
+#include "reports/ReportModule.h"
+#include "windows/ReportPreview.h"
 #include "windows/Seams.h"
 #include "windows/Translate.h"
 #include "windows/UiText.h"
@@ -139,6 +141,7 @@ void TfmMaterialsDBSearch::BuildActions()
     connect(acAdd, &QAction::triggered, this, &TfmMaterialsDBSearch::AddConstruction);
     connect(acEdit, &QAction::triggered, this, &TfmMaterialsDBSearch::ModifyConstruction);
     connect(acDelete, &QAction::triggered, this, &TfmMaterialsDBSearch::DeleteConstruction);
+    connect(acPrint, &QAction::triggered, this, &TfmMaterialsDBSearch::PrintConstruction);
     connect(acCalcOptions, &QAction::triggered, this, &TfmMaterialsDBSearch::EditOptions);
     connect(acLangEdit, &QAction::triggered, this, &TfmMaterialsDBSearch::EditTranslations);
     connect(acMeteos, &QAction::triggered, this, &TfmMaterialsDBSearch::ShowClimates);
@@ -724,6 +727,19 @@ void TfmMaterialsDBSearch::AddConstruction()
         if (row >= 0)
             SelectVisibleRow(row);
     }
+}
+
+// The report of the selected entry: a stored construction or a catalogue variation,
+// calculated with the window's options.
+void TfmMaterialsDBSearch::PrintConstruction()
+{
+    const TMatDBRec* row = SelectedRow();
+    if (row == nullptr || row->Entry == nullptr || dmVaromel == nullptr)
+        return;
+    TReportModule& report = ReportModule();
+    report.PrepareReport(true);
+    report.Models().AddEntryModel(*row->Entry, row->Country, Options, row->VariationIndex);
+    ShowModelsReport(this, true);
 }
 
 void TfmMaterialsDBSearch::ModifyConstruction()
