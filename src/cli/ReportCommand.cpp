@@ -32,6 +32,7 @@ struct TReportCommandOptions {
     std::string MaterialsFile, Climate, OptionsFile, Language = "fr", Project, Pdf;
 };
 
+#ifdef KIVO_WITH_REPORT_PAGES
 const TMeteo* FindClimate(const TMeteoList& climates, const std::string& idOrName)
 {
     if (const TMeteo* c = climates.FindById(idOrName))
@@ -58,6 +59,7 @@ TCalcOptions ReportOptions(const TReportCommandOptions& o, TdmVaromel& program)
     }
     return opts;
 }
+#endif
 
 int RunReport(const TReportCommandOptions& o, std::ostream& out, std::ostream& err)
 {

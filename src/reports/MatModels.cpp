@@ -304,6 +304,8 @@ void TMatModels::BuildSection(TMatModel& m, size_t index, const TLambdaConstruct
             const double area = kAirOptionAreas[std::min<size_t>(layer.AirOption, kAirOptionAreas.size() - 1)] / 1000;
             r = (1.5 - area) * cl->R + (area - 0.5) * cl->RVent;
         }
+        l.Lambda = lambda;
+        l.R = r;
         l.sLambda = FormatSig(3, "0", lambda, sep);
         l.sR = FormatSig(3, "0", r, sep);
         if (const TMaterial* mat = layer.Material) {

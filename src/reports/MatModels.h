@@ -60,6 +60,7 @@ struct TMatModelLayer {
     int SectionId = 0, LayerId = 0;  // from 1
     std::string MatName;
     double Thickness = 0;            // cm
+    double Lambda = 0, R = 0;        // of the calculated layer, W/(m K) and m2K/W; 0 without calculation
     std::string sLambda;             // W/(m K)
     double MuMin = 0;
     std::string sR;                  // m2K/W

@@ -224,15 +224,22 @@ struct TColumn {
     int Align;
 };
 const TColumn kColNo{0, 50, Qt::AlignRight};
-const TColumn kColName{70, 640, Qt::AlignLeft};
-const TColumn kColThick{710, 150, Qt::AlignRight};
-const TColumn kColLambda{860, 150, Qt::AlignRight};
-const TColumn kColMu{1010, 140, Qt::AlignRight};
-const TColumn kColR{1150, 140, Qt::AlignRight};
-const TColumn kColPattern{1310, 90, Qt::AlignCenter};
-const TColumn kColL{1400, 50, Qt::AlignCenter};
-const TColumn kColRho{1450, 130, Qt::AlignRight};
-const TColumn kColC{1580, 120, Qt::AlignRight};
+const TColumn kColName{70, 560, Qt::AlignLeft};
+const TColumn kColThick{630, 130, Qt::AlignRight};
+const TColumn kColLambda{760, 130, Qt::AlignRight};
+const TColumn kColMu{890, 120, Qt::AlignRight};
+const TColumn kColR{1010, 130, Qt::AlignRight};
+const TColumn kColPattern{1150, 100, Qt::AlignCenter};
+const TColumn kColL{1250, 50, Qt::AlignCenter};
+const TColumn kColH{1300, 50, Qt::AlignCenter};
+const TColumn kColRho{1350, 160, Qt::AlignRight};
+const TColumn kColC{1520, 180, Qt::AlignRight};
+
+// A colour of the core's drawings (red in the low byte) as Qt's.
+QColor CoreColour(std::uint32_t c)
+{
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
 
 void Cell(QPainter& p, const TColumn& c, int y, int h, const QString& s, const QFont& f)
 {
@@ -337,7 +344,7 @@ private:
             }
             (void)infoW;
             PaintInfo(p, infoX, ty, m.OtherInfos, kSmall);
-        });
+        }, 60);
         if (!m.MeteoText.empty())
             Add(60, [this, &m](QPainter& p, int y) {
                 Text(p, kLeft, y + 10, Tx("Meteo") + QStringLiteral(" ") + Q(m.MeteoText), Font(kNormal));
@@ -390,6 +397,7 @@ private:
                 Cell(p, kColMu, hy, 55, QStringLiteral("μ\n[-]"), f);
                 Cell(p, kColR, hy, 55, QStringLiteral("R\n[m²K/W]"), f);
                 Cell(p, kColL, hy, 55, QStringLiteral("L"), f);
+                Cell(p, kColH, hy, 55, QStringLiteral("H"), f);
                 Cell(p, kColRho, hy, 55, QStringLiteral("ρ\n[kg/m³]"), f);
                 Cell(p, kColC, hy, 55, QStringLiteral("c\n[Wh/kgK]"), f);
             },
@@ -407,14 +415,15 @@ private:
                 const QString name = QFontMetricsF(f).elidedText(Q(l.CompanyMatName), Qt::ElideRight, kColName.W - 10);
                 Cell(p, kColName, y, rowH, name, f);
                 Cell(p, kColThick, y, rowH, Num(l.Thickness, 2, Sep), f);
-                Cell(p, kColLambda, y, rowH, l.sLambda == "0" ? QString() : Q(l.sLambda), f);
+                Cell(p, kColLambda, y, rowH, Num(l.Lambda, 3, Sep), f);
                 Cell(p, kColMu, y, rowH, Num(l.MuMin, 0, Sep), f);
-                Cell(p, kColR, y, rowH, l.sR == "0" ? QString() : Q(l.sR), f);
+                Cell(p, kColR, y, rowH, Num(l.R, 3, Sep), f);
                 if (l.Material != nullptr) {
                     const QRect swatch(kLeft + kColPattern.X + 10, y + 6, kColPattern.W - 20, rowH - 12);
                     InPixels(p, swatch, [&l](QPainter& q, const QRect& r) { PaintMaterialSwatch(q, r, *l.Material); });
                 }
                 Cell(p, kColL, y, rowH, l.Lca ? QStringLiteral("✓") : QString(), f);
+                Cell(p, kColH, y, rowH, l.Healthy ? QStringLiteral("✓") : QString(), f);
                 Cell(p, kColRho, y, rowH, Num(l.Rho, 0, Sep), f);
                 Cell(p, kColC, y, rowH, Num(l.Capa, 3, Sep), f);
             });
@@ -442,7 +451,7 @@ private:
             p.fillRect(QRect(kLeft, y + 10, kWidth, lineH), kShade);
             Text(p, kLeft + 10, y + 14, Tx("UDynTitel"), Font(kSmall, true));
             TextIn(p, QRect(kLeft, y + 10, kWidth - 10, lineH), Qt::AlignRight | Qt::AlignVCenter, Tx("UDynTime"), f);
-            const int c0 = kLeft + 10, c1 = kLeft + 560, c2 = kLeft + 800, c3 = kLeft + 1050, c4 = kLeft + 1300;
+            const int c0 = kLeft + 10, c1 = kLeft + 680, c2 = kLeft + 900, c3 = kLeft + 1110, c4 = kLeft + 1230;
             int ty = y + 10 + lineH + 10;
             auto row = [&](const QString& label, const QString& v1, const QString& v2, const QString& v3,
                            const QString& v4, bool bold = false) {
@@ -489,7 +498,7 @@ private:
     {
         (void)m;
         const int rowH = 36;
-        const int labelW = 330, factorW = 170;
+        const int labelW = 300, factorW = 220;
         const int monthW = (kWidth - labelW - factorW) / 12;
         // Header: title, warning, first month, month headings.
         Add(150, [this, &s, labelW, monthW, factorW](QPainter& p, int y) {
@@ -514,7 +523,7 @@ private:
                     TextIn(p, QRect(kLeft + labelW + (mo - 1) * monthW, hy, monthW, 50), Qt::AlignCenter,
                            Tx(("MonthShort" + std::to_string(mo)).c_str()), Font(kTiny, true));
                 TextIn(p, QRect(kLeft + labelW + 12 * monthW, hy, factorW, 50), Qt::AlignCenter | Qt::TextWordWrap,
-                       Tx("MonthFact"), Font(19, true));
+                       Tx("MonthFact"), Font(18, true));
             },
             rowH * 3 + 10);
         for (const TMatModelGlaser& r : s.Rows) {
@@ -549,24 +558,27 @@ private:
             Rule(p, y + 5);
             Text(p, kLeft, y + 20, title, Font(kSmall, true));
             const QRect box(kLeft, y + 70, kWidth, diagramH - 20);
-            InPixels(p, box, [&s](QPainter& q, const QRect& r) {
-                PaintCondensationDiagram(q, r, s.Glaser, s.FirstMonth);
+            const TTextLookup& manual = M.Context_().ManualText;
+            InPixels(p, box, [&s, &manual](QPainter& q, const QRect& r) {
+                PaintCondensationDiagram(q, r, s.Glaser, s.FirstMonth, TDiagramSettings{}, manual);
             });
             // Legend under the diagram: the three curves.
             const int ly = y + 70 + diagramH;
             const struct {
                 const char* Key;
-                QColor Colour;
-            } items[] = {{"waterPress", QColor(0, 0, 255)}, {"PressSat", QColor(255, 0, 0)},
-                         {"Temperature", QColor(0, 128, 0)}};
+                std::uint32_t Colour;
+                Qt::PenStyle Style;
+            } items[] = {{"waterPress", kVapourColour, Qt::SolidLine},
+                         {"PressSat", kSaturationColour, Qt::SolidLine},
+                         {"Temperature", kTemperatureColour, Qt::DashLine}};
             int lx = kLeft;
             for (const auto& item : items) {
-                p.setPen(QPen(item.Colour, 5));
+                p.setPen(QPen(CoreColour(item.Colour), 5, item.Style));
                 p.drawLine(lx, ly + 18, lx + 60, ly + 18);
                 Text(p, lx + 75, ly, Tx(item.Key), Font(kTiny));
                 lx += 560;
             }
-        });
+        }, 100000);
         const QString verdict = Lines(s.ResultText);
         const QString hint = Lines(s.HintText).trimmed();
         const QString gcma = Tx("CondensationGcMa");
@@ -615,7 +627,10 @@ private:
 TReportDocument::TReportDocument(const TMatModels& models, const TReportTemplate& texts, TReportHeader header)
     : Models(models), Texts(texts), Header(std::move(header))
 {
-    TBandBuilder(Models, Texts, Header, Bands).Build();
+    // The bands' painters refer to the builder: it lives as long as the document.
+    auto builder = std::make_shared<TBandBuilder>(Models, Texts, Header, Bands);
+    builder->Build();
+    Builder = builder;
     Layout();
 }
 

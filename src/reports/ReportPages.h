@@ -73,6 +73,7 @@ private:
     const TReportTemplate& Texts;
     TReportHeader Header;
     std::vector<TBand> Bands;      // the bands of the models, in print order
+    std::shared_ptr<void> Builder; // what the bands' painters refer to
     std::vector<std::vector<TPlaced>> Pages;
 };
 

@@ -32,7 +32,7 @@ expect 'Sicherheitsfaktor'
 expect 'Jan\.'
 expect 'Dynamische thermische Kenngrössen'
 expect 'Projekt: Testprojekt'
-expect 'Innen'
+expect "Innen"
 expect 'Temperatur'
 expect 'Bereich 1'
 # No missing-translation marks ("de") and no raw keys.

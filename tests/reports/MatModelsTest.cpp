@@ -193,7 +193,7 @@ TEST_F(MatModelsTest, ConditionsWithoutCondensationAndHiddenStudy)
 {
     TCalcOptions dry = Options;
     dry.HriType = htConstant;
-    dry.HriConst = 0.2;
+    dry.HriConst = 0.1;
     TReportContext context;
     context.ShowCondensation = false;
     TMatModels models(Library.Lookup(), context);
