@@ -5,6 +5,7 @@
 #include "cli/CliCommand.h"
 
 #include "app/Varomel.h"
+#include "calculation/SurfaceResistance.h"
 #include "cli/CalcCases.h"
 #include "cli/KivoSession.h"
 #include "cli/MaterialsJson.h"
@@ -33,6 +34,11 @@ struct TReportCommandOptions {
 };
 
 #ifdef KIVO_WITH_REPORT_PAGES
+int ElementOfDesign(TMaterialsDBConsDesignUsage usage)
+{
+    return usage == consDesignForRoof ? envtypeRoof : usage == consDesignForFloor ? envtypeFloor : envtypeWall;
+}
+
 const TMeteo* FindClimate(const TMeteoList& climates, const std::string& idOrName)
 {
     if (const TMeteo* c = climates.FindById(idOrName))
@@ -106,7 +112,12 @@ int RunReport(const TReportCommandOptions& o, std::ostream& out, std::ostream& e
             continue;
         }
         const std::string country = entry->KindCode() == mkBTK ? entry->ValidCountry(0) : std::string();
-        module.Models().AddEntryModel(*entry, country, options, 0);
+        // A stored construction is calculated as the element it is designed for.
+        TCalcOptions entryOptions = options;
+        if (entry->KindCode() == mkConstruction)
+            entryOptions.envtype = static_cast<std::uint8_t>(
+                ElementOfDesign(static_cast<const TConstructionMaterialDB&>(*entry).Construction().DesignUsage()));
+        module.Models().AddEntryModel(*entry, country, entryOptions, 0);
     }
     const int usage = options.envtype == 1 ? kUsageRoofBit : options.envtype == 2 ? kUsageFloorBit : kUsageWallBit;
     for (size_t i = 0; i < o.Constructions.size(); ++i)

@@ -518,10 +518,11 @@ void TMatModels::BuildCatalogueModel(TMatModel& m, const TOMatdb_variation& v)
         text += kCrLf + Line(dict("KindUsage", "")) + usage;
     text += kCrLf;
 
+    // A value the file leaves out reads as 0: such lines are left out, as in the catalogue page.
     auto numberLine = [&](const char* key, const char* path, int decimals = -1) {
-        if (!VariationHas(v, country, path))
-            return std::string();
         const double x = VariationNumber(v, country, path);
+        if (!VariationHas(v, country, path) || x == 0)
+            return std::string();
         return Line(dict(key, "")) + (decimals < 0 ? FloatToGeneral(x, sep) : FormatDec("0", decimals, x, sep));
     };
     text += Block(dict("BTK_geometry", "Géometrie"),

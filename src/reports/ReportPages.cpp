@@ -282,9 +282,15 @@ private:
     {
         Add(100, [name = Q(m.Name)](QPainter& p, int y) {
                 p.fillRect(QRect(kLeft, y + 10, kWidth, 70), kShade);
-                Text(p, kLeft + 15, y + 18, name, Font(kTitle, true), kAccent);
+                // A long name gets a smaller font, and is cut only when even that is too wide.
+                int size = kTitle;
+                while (size > 34 && QFontMetricsF(Font(size, true)).horizontalAdvance(name) > kWidth - 30)
+                    size -= 2;
+                const QFont f = Font(size, true);
+                Text(p, kLeft + 15, y + 18 + (kTitle - size) / 2,
+                     QFontMetricsF(f).elidedText(name, Qt::ElideRight, kWidth - 30), f, kAccent);
             },
-            600);
+            1);
     }
 
     void ConstructionChild(const TMatModel& m)
@@ -344,7 +350,7 @@ private:
             }
             (void)infoW;
             PaintInfo(p, infoX, ty, m.OtherInfos, kSmall);
-        }, 60);
+        }, 1);
         if (!m.MeteoText.empty())
             Add(60, [this, &m](QPainter& p, int y) {
                 Text(p, kLeft, y + 10, Tx("Meteo") + QStringLiteral(" ") + Q(m.MeteoText), Font(kNormal));
@@ -370,7 +376,9 @@ private:
             }
             int ty = y + 20;
             Text(p, textX, ty, Tx("UValue") + QStringLiteral(":"), Font(kNormal + 4, true));
-            Text(p, textX + 600, ty, Q(FloatToFixed(m.U, 3, '.')) + QStringLiteral(" [W/m²K]"),
+            // A catalogue without the value gives no U rather than a misleading 0.
+            Text(p, textX + 600, ty,
+                 (m.U > 0 ? Q(FloatToFixed(m.U, 3, '.')) : QStringLiteral("---")) + QStringLiteral(" [W/m²K]"),
                  Font(kNormal + 4, true), kAccent);
             ty += static_cast<int>(line * 1.3);
             Text(p, textX, ty, Tx("UValueWThermal") + QStringLiteral(":"), Font(kNormal));
@@ -401,7 +409,7 @@ private:
                 Cell(p, kColRho, hy, 55, QStringLiteral("ρ\n[kg/m³]"), f);
                 Cell(p, kColC, hy, 55, QStringLiteral("c\n[Wh/kgK]"), f);
             },
-            rowH * 2);
+            3);
         Add(rowH, [this, &s, rowH](QPainter& p, int y) {
             Cell(p, kColName, y, rowH, QStringLiteral("Rsi"), Font(kSmall));
             Cell(p, kColR, y, rowH, Q(FormatSig(3, "0", s.Rsi, Sep)), Font(kSmall));
@@ -525,7 +533,7 @@ private:
                 TextIn(p, QRect(kLeft + labelW + 12 * monthW, hy, factorW, 50), Qt::AlignCenter | Qt::TextWordWrap,
                        Tx("MonthFact"), Font(18, true));
             },
-            rowH * 3 + 10);
+            2);
         for (const TMatModelGlaser& r : s.Rows) {
             Add(rowH * 3 + 10, [&r, rowH, labelW, monthW, factorW](QPainter& p, int y) {
                 p.setPen(QPen(QColor(215, 215, 215), 1));
@@ -578,7 +586,7 @@ private:
                 Text(p, lx + 75, ly, Tx(item.Key), Font(kTiny));
                 lx += 560;
             }
-        }, 100000);
+        }, 1);
         const QString verdict = Lines(s.ResultText);
         const QString hint = Lines(s.HintText).trimmed();
         const QString gcma = Tx("CondensationGcMa");
@@ -643,7 +651,10 @@ void TReportDocument::Layout()
     int y = kLeft + kFirstHeader + kLegendHeight;
     for (size_t i = 0; i < Bands.size(); ++i) {
         const TBand& b = Bands[i];
-        const int need = b.Height + std::min(b.KeepWithNext, i + 1 < Bands.size() ? Bands[i + 1].Height : 0);
+        // The band and as much of the following ones as it must keep with it.
+        int need = b.Height;
+        for (size_t k = i + 1; k < Bands.size() && k <= i + static_cast<size_t>(b.KeepWithNext); ++k)
+            need += Bands[k].Height;
         const int top = Pages.size() == 1 ? kLeft + kFirstHeader + kLegendHeight : kLeft + kLaterHeader;
         if (y + need > kBottom - 60 && y > top) {
             Pages.emplace_back();

@@ -58,7 +58,7 @@ public:
     struct TBand {
         int Height = 0;
         std::function<void(QPainter&, int y)> Paint;
-        int KeepWithNext = 0; // the band needs this much room below it on the same page
+        int KeepWithNext = 0; // how many of the following bands must go on the same page
     };
 
 private:

@@ -103,6 +103,7 @@ void TfmMaterialsDBSearch::BuildActions()
     acUpdateImages = MakeAction("ac__UpdateAllImages", QStringLiteral("Télécharger les images des catalogues..."));
     acPrint = MakeAction("acFile__print", QStringLiteral("&Imprimer"), "print");
     acPrint->setShortcut(QKeySequence::Print);
+    acPrint->setEnabled(false); // until an entry is selected
     acQuit = MakeAction("ac__FileQuit", QStringLiteral("&Quiter"));
     acQuit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     acQuit->setMenuRole(QAction::QuitRole);
@@ -134,7 +135,7 @@ void TfmMaterialsDBSearch::BuildActions()
     TestAction = MakeAction("meTest", QStringLiteral("TEST (only dev version)"));
 
     // Windows that come with later work: present, not yet usable.
-    for (QAction* later : {acExport, acEditMaterials, acCheckUpdates, acUpdateImages, acPrint, acProxy,
+    for (QAction* later : {acExport, acEditMaterials, acCheckUpdates, acUpdateImages, acProxy,
                            acUpgrade, TestAction})
         later->setEnabled(false);
 
@@ -622,6 +623,8 @@ void TfmMaterialsDBSearch::UpdateCommands(const TMatDBRec* row)
     // Only constructions of the user's own libraries can be stored back.
     acEdit->setEnabled(canDelete && PickMode != kPickConstruction);
     acAdd->setEnabled(dmVaromel != nullptr && PickMode != kPickConstruction);
+    // A report of the selected construction or catalogue variation.
+    acPrint->setEnabled(has);
 }
 
 void TfmMaterialsDBSearch::ShowOptionsSummary()
