@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QGuiApplication>
+
 #include <filesystem>
 #include <memory>
 
@@ -59,6 +61,19 @@ void BM_ReportOfOneWall(benchmark::State& state)
 }
 BENCHMARK(BM_ReportOfOneWall)->Unit(benchmark::kMillisecond);
 
+// The baseline of the two above: the model alone (calculations, tables, texts), no pages.
+void BM_ModelOfOneWall(benchmark::State& state)
+{
+    TProgram& p = Program();
+    TReportModule module(*p.Dm);
+    for (auto _ : state) {
+        module.PrepareReport(true);
+        module.Models().AddEntryModel(*p.Constructions.front(), "", p.Options, 0);
+        benchmark::DoNotOptimize(module.Models().Model(0).U);
+    }
+}
+BENCHMARK(BM_ModelOfOneWall)->Unit(benchmark::kMillisecond);
+
 void BM_ReportOfEveryConstruction(benchmark::State& state)
 {
     TProgram& p = Program();
@@ -78,3 +93,17 @@ BENCHMARK(BM_ReportOfEveryConstruction)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace kivo
+
+// The Qt application lives through every run, as in the desktop program; kivo-cli makes
+// one per command (BM_ReportOfOneWallWithStart measures that case).
+int main(int argc, char** argv)
+{
+    static int qtArgc = 3;
+    static char name[] = "bench_reports", option[] = "-platform", platform[] = "offscreen";
+    static char* qtArgv[] = {name, option, platform, nullptr};
+    QGuiApplication app(qtArgc, qtArgv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -16,9 +16,15 @@ std::unique_ptr<QGuiApplication> OffscreenApplicationIfNone()
 {
     if (QGuiApplication::instance() != nullptr)
         return nullptr;
-    static int argc = 3;
+    // The application takes the platform arguments out of argv: set them again each time.
+    static int argc;
     static char name[] = "kivo", option[] = "-platform", platform[] = "offscreen";
-    static char* argv[] = {name, option, platform, nullptr};
+    static char* argv[4];
+    argc = 3;
+    argv[0] = name;
+    argv[1] = option;
+    argv[2] = platform;
+    argv[3] = nullptr;
     return std::make_unique<QGuiApplication>(argc, argv);
 }
 
