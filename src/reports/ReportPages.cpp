@@ -459,7 +459,7 @@ private:
             p.fillRect(QRect(kLeft, y + 10, kWidth, lineH), kShade);
             Text(p, kLeft + 10, y + 14, Tx("UDynTitel"), Font(kSmall, true));
             TextIn(p, QRect(kLeft, y + 10, kWidth - 10, lineH), Qt::AlignRight | Qt::AlignVCenter, Tx("UDynTime"), f);
-            const int c0 = kLeft + 10, c1 = kLeft + 680, c2 = kLeft + 900, c3 = kLeft + 1110, c4 = kLeft + 1230;
+            const int c0 = kLeft + 10, c1 = kLeft + 680, c2 = kLeft + 880, c3 = kLeft + 1140, c4 = kLeft + 1250;
             int ty = y + 10 + lineH + 10;
             auto row = [&](const QString& label, const QString& v1, const QString& v2, const QString& v3,
                            const QString& v4, bool bold = false) {
@@ -467,7 +467,8 @@ private:
                 Text(p, c1, ty, v1, f);
                 Text(p, c2, ty, v2, f);
                 Text(p, c3, ty, v3, f);
-                Text(p, c4, ty, v4, f);
+                // The last column ends at the margin whatever the language's words.
+                TextIn(p, QRect(c4, ty, kLeft + kWidth - c4, lineH), Qt::AlignRight | Qt::AlignTop, v4, f);
                 ty += lineH;
             };
             auto n = [this](double x, int d) { return Num(x, d, Sep); };

@@ -16,6 +16,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -79,7 +80,9 @@ TfmReportPreview::TfmReportPreview(const TReportDocument& document, QWidget* par
     layout->addWidget(tools);
     layout->addWidget(Scroll, 1);
     layout->addLayout(buttons);
-    resize(900, 1000);
+    // An A4 page's width at its real size, as tall as the screen allows.
+    const QRect screen = this->screen() != nullptr ? this->screen()->availableGeometry() : QRect(0, 0, 900, 1000);
+    resize(std::min(900, screen.width()), std::min(1000, screen.height() - 60));
     TranslateForm(this);
     ShowPage();
 }

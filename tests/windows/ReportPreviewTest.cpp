@@ -73,6 +73,14 @@ private slots:
             QVERIFY(preview.SavePdf());
         });
         window.findChild<QAction*>(QStringLiteral("acFile__print"))->trigger();
+        // With the condensation study hidden by the setting, the report is shorter.
+        const int fullPages = pages;
+        dm->WriteSetting(TDataLocation::UserData, "config", "ShowCondensationInReport", "1");
+        SetPreviewObserver([&](TfmReportPreview& preview) { pages = preview.PageCount(); });
+        window.findChild<QAction*>(QStringLiteral("acFile__print"))->trigger();
+        QVERIFY(pages < fullPages);
+        dm->WriteSetting(TDataLocation::UserData, "config", "ShowCondensationInReport", "");
+        pages = fullPages;
         SetPreviewObserver({});
         SetFileAnswerer({});
         SetMessageAnswerer({});
