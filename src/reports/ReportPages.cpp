@@ -467,8 +467,11 @@ private:
                 Text(p, c1, ty, v1, f);
                 Text(p, c2, ty, v2, f);
                 Text(p, c3, ty, v3, f);
-                // The last column ends at the margin whatever the language's words.
-                TextIn(p, QRect(c4, ty, kLeft + kWidth - c4, lineH), Qt::AlignRight | Qt::AlignTop, v4, f);
+                // The last column starts at its place, or ends at the margin when a language's
+                // words are longer than the room left.
+                const bool tooLong = QFontMetricsF(f).horizontalAdvance(v4) > kLeft + kWidth - c4;
+                TextIn(p, QRect(c4, ty, kLeft + kWidth - c4, lineH), (tooLong ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop,
+                       v4, f);
                 ty += lineH;
             };
             auto n = [this](double x, int d) { return Num(x, d, Sep); };
