@@ -656,9 +656,13 @@ void TReportDocument::Layout()
     for (size_t i = 0; i < Bands.size(); ++i) {
         const TBand& b = Bands[i];
         // The band and as much of the following ones as it must keep with it.
+        // A kept band brings the bands it keeps in turn (a model's title, its drawing and climate line).
         int need = b.Height;
-        for (size_t k = i + 1; k < Bands.size() && k <= i + static_cast<size_t>(b.KeepWithNext); ++k)
+        size_t last = i + static_cast<size_t>(b.KeepWithNext);
+        for (size_t k = i + 1; k < Bands.size() && k <= last; ++k) {
             need += Bands[k].Height;
+            last = std::max(last, k + static_cast<size_t>(Bands[k].KeepWithNext));
+        }
         const int top = Pages.size() == 1 ? kLeft + kFirstHeader + kLegendHeight : kLeft + kLaterHeader;
         if (y + need > kBottom - 60 && y > top) {
             Pages.emplace_back();
