@@ -663,14 +663,29 @@ void TReportDocument::Layout()
             need += Bands[k].Height;
             last = std::max(last, k + static_cast<size_t>(Bands[k].KeepWithNext));
         }
-        const int top = Pages.size() == 1 ? kLeft + kFirstHeader + kLegendHeight : kLeft + kLaterHeader;
-        if (y + need > kBottom - 60 && y > top) {
+        const int top = ContentTop(static_cast<int>(Pages.size()) - 1);
+        if (y + need > kContentBottom && y > top) {
             Pages.emplace_back();
             y = kLeft + kLaterHeader;
         }
         Pages.back().push_back({&b, y});
         y += b.Height;
     }
+}
+
+std::vector<TReportDocument::TPlacement> TReportDocument::Placements(int page) const
+{
+    std::vector<TPlacement> out;
+    if (page < 0 || page >= PageCount())
+        return out;
+    for (const TPlaced& p : Pages[static_cast<size_t>(page)])
+        out.push_back({static_cast<int>(p.Band - Bands.data()), p.Y, p.Band->Height, p.Band->KeepWithNext});
+    return out;
+}
+
+int TReportDocument::ContentTop(int page)
+{
+    return page == 0 ? kLeft + kFirstHeader + kLegendHeight : kLeft + kLaterHeader;
 }
 
 void TReportDocument::PaintHeader(QPainter& p, int page) const

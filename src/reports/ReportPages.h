@@ -38,6 +38,8 @@ struct TReportHeader {
 inline constexpr int kPageWidth = 2100;
 inline constexpr int kPageHeight = 2970;
 inline constexpr int kPageMargin = 200;
+// The lowest line the bands may reach: the footer lies below it.
+inline constexpr int kContentBottom = kPageHeight - kPageMargin - 60;
 
 class TReportDocument {
 public:
@@ -53,6 +55,15 @@ public:
     // Paints every page on a printer or PDF writer, scaled to its resolution, each page
     // filling the device's full page; false when the painter cannot start.
     bool Print(QPagedPaintDevice& device) const;
+
+    // Where the bands of a page lie: their number in print order, top and height (tenths
+    // of a millimetre) and how many following bands they keep with them.
+    struct TPlacement {
+        int Band, Y, Height, KeepWithNext;
+    };
+    std::vector<TPlacement> Placements(int page) const;
+    // The top of the area below the page header, tenths of a millimetre.
+    static int ContentTop(int page);
 
     // One band of a page: its height and how it paints itself at a vertical position.
     struct TBand {
