@@ -9,6 +9,7 @@
 #include "helpers/Text.h"
 #include "kivo/Version.h"
 #include "translation/DictionaryFile.h"
+#include "translation/ReportTranslation.h"
 
 #include <filesystem>
 
@@ -112,8 +113,11 @@ void TdmVaromel::CreateTranslationService()
     Translation = std::make_unique<TTranslater>(&Dico);
     Translation->RouteStandardStrings(true);
     Translation->SetStandardLanguages();
-    // Report texts are kept under "RPT_"; the report module brings its own extension.
-    Translation->AddExtension(std::make_unique<TTranslaterExtension>(*Translation, "RPT_"));
+    // Report texts are kept under "RPT_", their missing translations marked with double
+    // quotes (brackets start expressions in a report). Dataset labels are translated only
+    // for datasets whose name carries a key.
+    Translation->AddExtension(std::make_unique<TTranslaterForReports>(*Translation, "RPT_"));
+    Translation->SetTranslateAllDataSets(false);
 }
 
 // ---- texts ----

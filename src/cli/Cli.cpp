@@ -65,6 +65,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     commands.push_back(MakeMaterialsCommand());
     commands.push_back(MakeZipCommand());
     commands.push_back(MakeUpgradeCommand());
+    commands.push_back(MakeReportCommand());
     for (auto& command : commands)
         command->Add(app);
 

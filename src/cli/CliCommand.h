@@ -33,5 +33,6 @@ std::unique_ptr<TCliCommand> MakeMaterialsCommand();
 std::unique_ptr<TCliCommand> MakeDrawCommand();
 std::unique_ptr<TCliCommand> MakeZipCommand();
 std::unique_ptr<TCliCommand> MakeUpgradeCommand();
+std::unique_ptr<TCliCommand> MakeReportCommand();
 
 } // namespace kivo

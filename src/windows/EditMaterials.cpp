@@ -13,6 +13,8 @@
 #include "windows/MaterialsDBSearch.h"
 #include "windows/NumericEdit.h"
 #include "windows/SectionsModel.h"
+#include "reports/ReportModule.h"
+#include "windows/ReportPreview.h"
 #include "windows/Seams.h"
 #include "windows/UiText.h"
 #include "windows/WindowTranslation.h"
@@ -218,6 +220,7 @@ void TfmEditMaterials::BuildActions()
     acSaveAsNew = MakeAction("ac__SaveAsNewConstruction", "Sauver dans une nouvelle construction...",
                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     acOptions = MakeAction("ac__EditorOptions", "options de calculs", QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    acPrint = MakeAction("ac__print", "&Imprimer", QKeySequence::Print);
 
     connect(acUndo, &QAction::triggered, Undo, &QUndoStack::undo);
     connect(acRedo, &QAction::triggered, Undo, &QUndoStack::redo);
@@ -240,6 +243,18 @@ void TfmEditMaterials::BuildActions()
     connect(acImport, &QAction::triggered, this, &TfmEditMaterials::ImportConstruction);
     connect(acSaveAsNew, &QAction::triggered, this, &TfmEditMaterials::SaveAsNew);
     connect(acOptions, &QAction::triggered, this, &TfmEditMaterials::EditOptions);
+    connect(acPrint, &QAction::triggered, this, &TfmEditMaterials::PrintConstruction);
+}
+
+// The report of the construction as it stands, with the editor's options and kinds.
+void TfmEditMaterials::PrintConstruction()
+{
+    if (dmVaromel == nullptr)
+        return;
+    TReportModule& report = ReportModule();
+    report.PrepareReport(true);
+    report.Models().AddConstructionModel(Trim(State.Name), ConstructionText(), WorkOptions, State.Kinds);
+    ShowModelsReport(this, true);
 }
 
 void TfmEditMaterials::BuildWidgets()
@@ -259,6 +274,8 @@ void TfmEditMaterials::BuildWidgets()
     construction->addActions({acImport, acSaveAsNew});
     construction->addSeparator();
     construction->addAction(acOptions);
+    construction->addSeparator();
+    construction->addAction(acPrint);
     layout->setMenuBar(bar);
 
     // Name and element kinds.

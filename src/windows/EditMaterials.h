@@ -227,6 +227,8 @@ private:
     QAction* acImport = nullptr;
     QAction* acSaveAsNew = nullptr;
     QAction* acOptions = nullptr;
+    QAction* acPrint = nullptr;
+    void PrintConstruction();
 };
 
 // Opens the editor modally over `parent` on copies of the options and of the record; on

@@ -14,6 +14,8 @@
 #include "windows/KivoOptions.h"
 #include "windows/MaterialSearch.h"
 #include "windows/Meteos.h"
+#include "reports/ReportModule.h"
+#include "windows/ReportPreview.h"
 #include "windows/Seams.h"
 #include "windows/Translate.h"
 #include "windows/UiText.h"
@@ -103,6 +105,7 @@ void TfmMaterialsDBSearch::BuildActions()
     acUpdateImages = MakeAction("ac__UpdateAllImages", QStringLiteral("Télécharger les images des catalogues..."));
     acPrint = MakeAction("acFile__print", QStringLiteral("&Imprimer"), "print");
     acPrint->setShortcut(QKeySequence::Print);
+    acPrint->setEnabled(false); // until an entry is selected
     acQuit = MakeAction("ac__FileQuit", QStringLiteral("&Quiter"));
     acQuit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     acQuit->setMenuRole(QAction::QuitRole);
@@ -134,12 +137,13 @@ void TfmMaterialsDBSearch::BuildActions()
     TestAction = MakeAction("meTest", QStringLiteral("TEST (only dev version)"));
 
     // Windows that come with later work: present, not yet usable.
-    for (QAction* later : {acExport, acCheckUpdates, acUpdateImages, acPrint, acProxy, TestAction})
+    for (QAction* later : {acExport, acCheckUpdates, acUpdateImages, acProxy, TestAction})
         later->setEnabled(false);
 
     connect(acAdd, &QAction::triggered, this, &TfmMaterialsDBSearch::AddConstruction);
     connect(acEdit, &QAction::triggered, this, &TfmMaterialsDBSearch::ModifyConstruction);
     connect(acDelete, &QAction::triggered, this, &TfmMaterialsDBSearch::DeleteConstruction);
+    connect(acPrint, &QAction::triggered, this, &TfmMaterialsDBSearch::PrintConstruction);
     connect(acCalcOptions, &QAction::triggered, this, &TfmMaterialsDBSearch::EditOptions);
     connect(acLangEdit, &QAction::triggered, this, &TfmMaterialsDBSearch::EditTranslations);
     connect(acMeteos, &QAction::triggered, this, &TfmMaterialsDBSearch::ShowClimates);
@@ -626,6 +630,8 @@ void TfmMaterialsDBSearch::UpdateCommands(const TMatDBRec* row)
     // Only constructions of the user's own libraries can be stored back.
     acEdit->setEnabled(canDelete && PickMode != kPickConstruction);
     acAdd->setEnabled(dmVaromel != nullptr && PickMode != kPickConstruction);
+    // A report of the selected construction or catalogue variation.
+    acPrint->setEnabled(has);
 }
 
 void TfmMaterialsDBSearch::ShowOptionsSummary()
@@ -742,6 +748,19 @@ void TfmMaterialsDBSearch::AddConstruction()
         if (row >= 0)
             SelectVisibleRow(row);
     }
+}
+
+// The report of the selected entry: a stored construction or a catalogue variation,
+// calculated with the window's options.
+void TfmMaterialsDBSearch::PrintConstruction()
+{
+    const TMatDBRec* row = SelectedRow();
+    if (row == nullptr || row->Entry == nullptr || dmVaromel == nullptr)
+        return;
+    TReportModule& report = ReportModule();
+    report.PrepareReport(true);
+    report.Models().AddEntryModel(*row->Entry, row->Country, Options, row->VariationIndex);
+    ShowModelsReport(this, true);
 }
 
 void TfmMaterialsDBSearch::ModifyConstruction()

@@ -94,6 +94,7 @@ private:
     void UpdateCommands(const TMatDBRec* row);
     void AddConstruction();
     void ModifyConstruction();
+    void PrintConstruction();
     void DeleteConstruction();
     void EditOptions();
     void EditTranslations();

@@ -85,6 +85,9 @@ TEST_F(VaromelTest, StartUpResolvesTheFoldersAndRecordsItself)
     EXPECT_EQ(dm->InstallerLanguage(), kLanguageEnglish);
     EXPECT_EQ(dm->Translater().Languages().size(), 4u);
     EXPECT_EQ(dm->Translater().Extensions().at(0)->Prefix(), "RPT_");
+    // Report texts mark a missing translation with double quotes: brackets are expressions there.
+    EXPECT_EQ(dm->Translater().Extensions().at(0)->Markers(), "\"\"");
+    EXPECT_FALSE(dm->Translater().TranslateAllDataSets());
     dm.reset();
     EXPECT_EQ(dmVaromel, nullptr);
 }

@@ -1,4 +1,5 @@
 #include "translation/Translater.h"
+#include "translation/ReportTranslation.h"
 
 #include "translation/DictionaryFile.h"
 
@@ -315,3 +316,42 @@ TEST(TranslationOnAFileLayout, WorksWithTheColumnsTheFileHas)
     EXPECT_EQ(t.Lookup("New", "Nouveau"), "Nouveau");
     EXPECT_EQ(ReadDictionary(WriteDictionary(d)).Find("new")->Value(1), "Nouveau");
 }
+
+namespace {
+
+// A report template with a few memos, as the report pages keep them.
+struct TViews : TReportViews {
+    std::vector<std::pair<std::string, std::string>> Views;
+    std::string ComponentName() const override { return "frModels"; }
+    int ViewCount() const override { return static_cast<int>(Views.size()); }
+    std::string ViewName(int i) const override { return Views[static_cast<size_t>(i)].first; }
+    std::string ViewText(int i) const override { return Views[static_cast<size_t>(i)].second; }
+    void SetViewText(int i, const std::string& text) override { Views[static_cast<size_t>(i)].second = text; }
+};
+
+TEST_F(Translation, ReportExtensionTranslatesKeyedViews)
+{
+    Add("RPT_UValue", {"Valeur U", "U-Wert", "U-value", "Valore U"});
+    TTranslater t(&Dict, false, kLanguageGerman);
+    t.SetStandardLanguages();
+    t.AddExtension(std::make_unique<TTranslaterForReports>(t));
+    EXPECT_EQ(t.Extensions()[0]->Markers(), "\"\"");
+    TViews views;
+    views.Views = {{"me__UValue", "Valeur U"},
+                   {"Me__UValue__1", "Valeur U"},        // shared key
+                   {"__UDynTime", "Période T= 24 [h]"},  // missing in the dictionary
+                   {"meApplicationTitle", "[ApplicationNameVersion]"}, // no key: kept
+                   {"me__12", "12"}};                    // number: no key
+    EXPECT_FALSE(t.OfferToExtensions(views, "frModels"));
+    EXPECT_EQ(views.Views[0].second, "U-Wert");
+    EXPECT_EQ(views.Views[1].second, "U-Wert");
+    EXPECT_EQ(views.Views[2].second, "RPT_UDynTime\"de\"");
+    EXPECT_EQ(Dict.Text(*Dict.Find("RPT_UDynTime"), "txt0"), "Période T= 24 [h]");
+    EXPECT_EQ(views.Views[3].second, "[ApplicationNameVersion]");
+    EXPECT_EQ(views.Views[4].second, "12");
+    // Anything that is not a template is left to the walk.
+    TNamed label("label");
+    EXPECT_FALSE(t.OfferToExtensions(label, "x"));
+}
+
+} // namespace

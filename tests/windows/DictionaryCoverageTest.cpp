@@ -12,6 +12,7 @@
 #include "windows/MeteoEdit.h"
 #include "windows/MeteoNew.h"
 #include "windows/Meteos.h"
+#include "windows/ReportPreview.h"
 #include "windows/Seams.h"
 #include "windows/TransEditText.h"
 #include "windows/Translate.h"
@@ -60,6 +61,16 @@ private slots:
                 window.findChild<QAction*>(QString::fromLatin1(lang))->trigger();
                 for (int row = 0; row < window.ListModel()->rowCount(); ++row)
                     window.SelectVisibleRow(row); // the information pages of every row
+                // The reports of a catalogue variation and of a stored construction.
+                SetPreviewObserver([](TfmReportPreview& preview) { preview.show(); });
+                for (const QString& name : {QStringLiteral("Catalogue floor"), QStringLiteral("Katalogboden"),
+                                            QStringLiteral("Light wall"), QStringLiteral("Mur léger")})
+                    for (int row = 0; row < window.ListModel()->rowCount(); ++row)
+                        if (window.ListModel()->index(row, ccName).data().toString() == name) {
+                            window.SelectVisibleRow(row);
+                            window.findChild<QAction*>(QStringLiteral("acFile__print"))->trigger();
+                        }
+                SetPreviewObserver({});
                 QTimer::singleShot(0, [] {
                     if (QWidget* w = QApplication::activeModalWidget())
                         w->findChild<QPushButton*>(QStringLiteral("bb__Cancel"))->click();
@@ -130,6 +141,13 @@ private slots:
                     editor.findChild<QAction*>(QStringLiteral("ac__LayerToOutside"))->trigger();
                     editor.findChild<QLineEdit*>(QStringLiteral("edName"))->setText(QStringLiteral("x"));
                     editor.UndoStack()->undo();
+                    // The report of the edited construction, every page of its preview.
+                    SetPreviewObserver([](TfmReportPreview& preview) {
+                        preview.show();
+                        preview.SetPage(preview.PageCount() - 1);
+                    });
+                    editor.findChild<QAction*>(QStringLiteral("ac__print"))->trigger();
+                    SetPreviewObserver({});
                     editor.reject(); // answered OK: neither yes nor no, the window stays
                     TfmMaterialSearch chooser(dm->Materials(), true, &editor);
                     // The search window in browse mode: the details of every listed

@@ -1,0 +1,166 @@
+// kivo-cli report: one PDF holding a report per construction, for batch use without a
+// display. The constructions are stored entries of the program's library or construction
+// texts; the calculation options come from an option file or the defaults, with the
+// climate given by id or name.
+#include "cli/CliCommand.h"
+
+#include "app/Varomel.h"
+#include "calculation/SurfaceResistance.h"
+#include "cli/CalcCases.h"
+#include "cli/KivoSession.h"
+#include "cli/MaterialsJson.h"
+#include "climates/Meteo.h"
+#include "helpers/Files.h"
+#include "helpers/IniFile.h"
+#include "materials/MaterialEntries.h"
+#include "materials/MaterialList.h"
+#include "reports/ReportModule.h"
+#ifdef KIVO_WITH_REPORT_PAGES
+#include "reports/ReportPdf.h"
+#endif
+
+#include <CLI/CLI.hpp>
+
+#include <ctime>
+#include <stdexcept>
+
+namespace kivo {
+
+namespace {
+
+struct TReportCommandOptions {
+    std::vector<std::string> Entries, Constructions;
+    std::string MaterialsFile, Climate, OptionsFile, Language = "fr", Project, Pdf;
+};
+
+#ifdef KIVO_WITH_REPORT_PAGES
+int ElementOfDesign(TMaterialsDBConsDesignUsage usage)
+{
+    return usage == consDesignForRoof ? envtypeRoof : usage == consDesignForFloor ? envtypeFloor : envtypeWall;
+}
+
+const TMeteo* FindClimate(const TMeteoList& climates, const std::string& idOrName)
+{
+    if (const TMeteo* c = climates.FindById(idOrName))
+        return c;
+    const int i = climates.IndexOfName(idOrName);
+    return i >= 0 ? &climates.Items(i) : nullptr;
+}
+
+TCalcOptions ReportOptions(const TReportCommandOptions& o, TdmVaromel& program)
+{
+    TCalcOptions opts;
+    const TMeteoList& climates = program.Climates();
+    if (!o.OptionsFile.empty()) {
+        TMemIniFileEx ini(o.OptionsFile);
+        ReadOptions(opts, TIniOptionsStore(ini), climates, program.DefaultClimate());
+    } else {
+        SetDefaults(opts, program.DefaultClimate());
+    }
+    if (!o.Climate.empty()) {
+        const TMeteo* climate = FindClimate(climates, o.Climate);
+        if (climate == nullptr)
+            throw std::runtime_error("unknown climate '" + o.Climate + "'");
+        AssignClimate(climate, opts);
+    }
+    return opts;
+}
+#endif
+
+int RunReport(const TReportCommandOptions& o, std::ostream& out, std::ostream& err)
+{
+    if (o.Entries.empty() && o.Constructions.empty()) {
+        err << "kivo-cli report: no construction given (--entry or --construction)\n";
+        return 2;
+    }
+#ifndef KIVO_WITH_REPORT_PAGES
+    (void)out;
+    err << "kivo-cli report: PDF reports need Kivo built with Qt (KIVO_WITH_GUI=ON)\n";
+    return 2;
+#else
+    std::unique_ptr<TdmVaromel> program;
+    try {
+        program = StartDataModule(true);
+    } catch (const EDictionaryError& e) {
+        return ReportStartFailure(e, err);
+    }
+    TTranslater& texts = program->Translater();
+    const int language = texts.LanguageIndex(o.Language);
+    texts.SetLanguage(static_cast<std::uint8_t>(language));
+    program->LoadClimates();
+    std::vector<std::string> errors;
+    program->LoadMaterials(errors);
+    for (const auto& e : errors)
+        err << "kivo-cli report: " << e << "\n";
+    const TCalcOptions options = ReportOptions(o, *program);
+
+    TJsonMaterials json;
+    ReadMaterialsFile(o.MaterialsFile, json);
+    TReportModule module(*program);
+    module.PrepareReport(true);
+    const TMaterialLookup library = program->Materials().Lookup();
+    module.Models().SetLookup([&json, library](std::string_view id) {
+        const TMaterial* m = json.Find(id);
+        return m != nullptr ? m : library(id);
+    });
+    int failures = 0;
+    for (const std::string& id : o.Entries) {
+        const TBasicMaterialDB* entry = program->Materials().FindEntry(id, true);
+        if (entry == nullptr || entry->KindCode() == mkSimple) {
+            err << "kivo-cli report: no construction entry " << id << "\n";
+            ++failures;
+            continue;
+        }
+        const std::string country = entry->KindCode() == mkBTK ? entry->ValidCountry(0) : std::string();
+        // A stored construction is calculated as the element it is designed for.
+        TCalcOptions entryOptions = options;
+        if (entry->KindCode() == mkConstruction)
+            entryOptions.envtype = static_cast<std::uint8_t>(
+                ElementOfDesign(static_cast<const TConstructionMaterialDB&>(*entry).Construction().DesignUsage()));
+        module.Models().AddEntryModel(*entry, country, entryOptions, 0);
+    }
+    const int usage = options.envtype == 1 ? kUsageRoofBit : options.envtype == 2 ? kUsageFloorBit : kUsageWallBit;
+    for (size_t i = 0; i < o.Constructions.size(); ++i)
+        module.Models().AddConstructionModel("Construction " + std::to_string(i + 1), o.Constructions[i], options,
+                                             usage);
+    if (module.Models().ModelCount() == 0)
+        return 1;
+    const int pages = WriteModelsPdf(module, o.Pdf, o.Project, std::time(nullptr));
+    out << o.Pdf << ": " << module.Models().ModelCount() << " report(s), " << pages << " page(s)\n";
+    return failures == 0 ? 0 : 1;
+#endif
+}
+
+class TReportCommand final : public TCliCommand {
+public:
+    void Add(CLI::App& app) override
+    {
+        Command = app.add_subcommand("report", "Reports of constructions as one PDF (A4)");
+        Command->add_option("--entry", Options.Entries, "Identifier of a construction or catalogue entry (may be repeated)");
+        Command->add_option("--construction", Options.Constructions, "A construction text (may be repeated)");
+        Command->add_option("--materials", Options.MaterialsFile,
+                            "JSON object of materials keyed by identifier (looked up before the program's library)")
+            ->check(CLI::ExistingFile);
+        Command->add_option("--climate", Options.Climate, "Id or name of one of the program's climates");
+        Command->add_option("--options-file", Options.OptionsFile,
+                            "Option file (as Kivo.opt) whose section KivoCalcOptions gives the calculation options")
+            ->check(CLI::ExistingFile);
+        Command->add_option("--lang", Options.Language, "Language of the report")
+            ->check(CLI::IsMember({"fr", "de", "en", "it"}))
+            ->capture_default_str();
+        Command->add_option("--project", Options.Project, "Project name printed on the later pages");
+        Command->add_option("--pdf", Options.Pdf, "The PDF file to write")->required();
+    }
+    bool Chosen() const override { return Command != nullptr && Command->parsed(); }
+    int Run(std::ostream& out, std::ostream& err) override { return RunReport(Options, out, err); }
+
+private:
+    TReportCommandOptions Options;
+    CLI::App* Command = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<TCliCommand> MakeReportCommand() { return std::make_unique<TReportCommand>(); }
+
+} // namespace kivo

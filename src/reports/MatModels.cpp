@@ -1,0 +1,766 @@
+#include "reports/MatModels.h"
+
+#include "calculation/Periodic.h"
+#include "calculation/UValue.h"
+#include "climates/Meteo.h"
+#include "helpers/Complex.h"
+#include "helpers/Files.h"
+#include "helpers/Numbers.h"
+#include "helpers/Text.h"
+#include "materials/CatalogueDocuments.h"
+#include "materials/MatDBRecords.h"
+#include "materials/MaterialEntries.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace kivo {
+
+namespace {
+
+const char* const kFrenchMonths[13] = {"",        "Janvier", "Février",   "Mars",    "Avril",    "Mai",     "Juin",
+                                       "Juillet", "Août",    "Septembre", "Octobre", "Novembre", "Décembre"};
+
+const std::string kCrLf = "\r\n";
+
+std::string Line(const std::string& label)
+{
+    return kCrLf + label + ": ";
+}
+
+std::string Block(const std::string& title, const std::string& content)
+{
+    return content.empty() ? std::string() : kCrLf + "<b>" + title + "</b>" + content + kCrLf;
+}
+
+std::string ReplaceMarker(std::string text, std::string_view value)
+{
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const size_t at = lower.find("<x>");
+    if (at != std::string::npos)
+        text.replace(at, 3, value);
+    return text;
+}
+
+std::string UsageWords(int flags, const TTextLookup& dict)
+{
+    static const std::pair<int, const char*> kWords[] = {
+        {kUsageWallBit, "envwall"}, {kUsageRoofBit, "envroof"}, {kUsageFloorBit, "envfloor"}, {kUsageDoorBit, "envDoor"}};
+    std::string words;
+    for (const auto& [bit, key] : kWords)
+        if (flags & bit)
+            words += (words.empty() ? "" : ",") + dict(key, "");
+    return words;
+}
+
+double VariationNumber(const TOMatdb_variation& v, std::string_view country, std::string_view path)
+{
+    return PropValueNumber(v.GetValue(country, {}, true, path));
+}
+
+std::string VariationText(const TOMatdb_variation& v, std::string_view country, std::string_view lang,
+                          std::string_view path)
+{
+    const auto value = v.GetValue(country, lang, true, path);
+    return value ? Trim(PropValueText(*value)) : std::string();
+}
+
+bool VariationHas(const TOMatdb_variation& v, std::string_view country, std::string_view path)
+{
+    const auto value = v.GetValue(country, {}, true, path);
+    return value.has_value() && !PropValueText(*value).empty();
+}
+
+std::string EntryReference(const TBasicMaterialDB& entry)
+{
+    if (entry.KindCode() == mkConstruction) {
+        const auto& record = static_cast<const TConstructionMaterialDB&>(entry).Construction();
+        for (const char* path : {"consref", "source"}) {
+            const auto v = record.GetValue({}, {}, true, path);
+            if (v && !PropValueText(*v).empty())
+                return PropValueText(*v);
+        }
+    }
+    return entry.Source();
+}
+
+// The entry's usage bits in the order wall, roof, floor, door.
+int EntryUsageFlags(const TBasicMaterialDB& entry)
+{
+    return entry.Information().ElementFlags() & 0xF;
+}
+
+} // namespace
+
+char LanguageDecimalSeparator(std::string_view languageCode)
+{
+    return SameText(languageCode, "en") ? '.' : ',';
+}
+
+std::string ReportValueText(const TReportValue& value, char decimalSeparator)
+{
+    if (const auto* d = std::get_if<double>(&value))
+        return FloatToGeneral(*d, decimalSeparator);
+    if (const auto* i = std::get_if<long long>(&value))
+        return IntToText(*i);
+    if (const auto* b = std::get_if<bool>(&value))
+        return *b ? "True" : "False";
+    if (const auto* s = std::get_if<std::string>(&value))
+        return *s;
+    return {};
+}
+
+TMatModels::TMatModels(TMaterialLookup lookup, TReportContext context)
+    : Lookup(lookup ? std::move(lookup) : TMaterialLookup([](std::string_view) { return nullptr; })),
+      Context(std::move(context))
+{
+}
+
+TMatModels::~TMatModels() = default;
+
+void TMatModels::Clear()
+{
+    Models.clear();
+    Cursor = {};
+}
+
+std::string TMatModels::MonthName(int month) const
+{
+    if (Context.MonthName)
+        return Context.MonthName(month);
+    return month >= 1 && month <= 12 ? Context.ManualText("Month" + IntToText(month), kFrenchMonths[month])
+                                     : IntToText(month);
+}
+
+bool TMatModels::AddEntryModel(const TBasicMaterialDB& entry, std::string_view country, const TCalcOptions& options,
+                               int variationIndex)
+{
+    const int kind = entry.KindCode();
+    if (kind != mkBTK && kind != mkConstruction)
+        return false;
+    auto m = std::make_unique<TMatModel>();
+    m->Kind = kind == mkBTK ? mkReportCatalogue : mkReportConstruction;
+    m->Entry = &entry;
+    m->Country = std::string(country);
+    m->Options = options;
+    m->Name = entry.GetDisplayName(country, Context.LanguageCode);
+    if (kind == mkConstruction) {
+        m->Key = static_cast<const TConstructionMaterialDB&>(entry).Construction().ConstructionText();
+        const int usage = EntryUsageFlags(entry);
+        m->Construction = std::make_unique<TConstruction>(Lookup, m->Key);
+        BuildConstructionModel(*m, usage);
+    } else {
+        const auto& btk = static_cast<const TBTKMaterialDB&>(entry);
+        const TOMatdb_variation* v = btk.Variation(variationIndex);
+        if (v == nullptr)
+            return false;
+        m->Key = v->Id() + (country.empty() ? std::string() : "." + std::string(country));
+        m->U = VariationNumber(*v, country, "thermal.U_value_with");
+        m->UWithout = VariationNumber(*v, country, "thermal.U_value_without");
+        m->Cm10 = VariationNumber(*v, country, "thermal.CM1");
+        m->Cm3 = VariationNumber(*v, country, "thermal.CM2");
+        BuildCatalogueModel(*m, *v);
+    }
+    Models.push_back(std::move(m));
+    return true;
+}
+
+bool TMatModels::AddConstructionModel(std::string_view name, std::string_view constructionText,
+                                      const TCalcOptions& options, int usageFlags)
+{
+    if (constructionText.empty())
+        return false;
+    auto m = std::make_unique<TMatModel>();
+    m->Kind = mkReportConstruction;
+    m->Name = std::string(name);
+    m->Key = std::string(constructionText);
+    m->Options = options;
+    m->Construction = std::make_unique<TConstruction>(Lookup, m->Key);
+    BuildConstructionModel(*m, usageFlags);
+    Models.push_back(std::move(m));
+    return true;
+}
+
+void TMatModels::BuildConstructionModel(TMatModel& m, int usageFlags)
+{
+    TConstruction& c = *m.Construction;
+    const int situation = m.Options.envag;
+    const int element = std::min<int>(m.Options.envtype, 3);
+    const int norm = m.Options.norm;
+    m.U = m.UWithout = GetUValue(c, situation, element, norm);
+    const TMaterial* failing = nullptr;
+    m.Cm10 = SurfaceHeatCapacity(c, 0.1, failing);
+    m.Cm3 = SurfaceHeatCapacity(c, 0.03, failing);
+    if (m.Options.meteo != nullptr)
+        m.MeteoText = m.Options.meteo->Name + " (" + m.Options.meteo->Country + ")";
+    if (c.Sections.empty())
+        return;
+
+    TLambdaConstruction result;
+    CalcUValue(c, situation, element, norm, result);
+    const TCplxNumberArrays matrices = TransferMatrices(c, situation, element, norm);
+    std::vector<double> sectionU(c.Sections.size(), 0.0);
+    for (const auto& s : result.Sections)
+        if (s.SourceIndex >= 0 && static_cast<size_t>(s.SourceIndex) < sectionU.size() && s.RTEff != 0)
+            sectionU[static_cast<size_t>(s.SourceIndex)] = 1 / s.RTEff;
+    std::vector<TPeriodicCharacteristics> periodic(c.Sections.size());
+    for (size_t i = 0; i < matrices.size() && i < periodic.size(); ++i)
+        periodic[i] = PeriodicCharacteristics(matrices[i], sectionU[i]);
+
+    double total = 0;
+    for (const auto& s : c.Sections)
+        total += s.Proportion;
+    if (total == 0)
+        return;
+    m.NormText = norm == 1 ? "SIA 180" : "EN ISO 6946";
+    const char sep = Context.DecimalSeparator;
+    m.RsiText = FormatSig(3, "0", result.Rsi, sep);
+    m.RseText = FormatSig(3, "0", result.Rse, sep);
+
+    // The construction's periodic transmittance and time shifts (0 when a section has none).
+    const TPeriodicConstructionValues values = PeriodicConstructionValues(c, matrices);
+    m.UDynAvg = values.UDynAvg;
+    m.dUDynAvg = values.TimeShift;
+    m.dUDynAvg24 = values.TimeShift24;
+    for (size_t i = 0; i < c.Sections.size(); ++i)
+        if (periodic[i].K1 != 0)
+            m.k1Sum += periodic[i].K1 * c.Sections[i].Proportion / total;
+
+    for (size_t i = 0; i < c.Sections.size(); ++i)
+        BuildSection(m, i, result, periodic);
+
+    double thickness = 0;
+    GetUValueAndThickness(c, situation, element, norm, thickness);
+    m.OtherInfos = OtherInfosOfConstruction(m, usageFlags, thickness);
+    for (size_t i = 0; i < c.Sections.size(); ++i)
+        BuildCondensationTable(m, i);
+}
+
+void TMatModels::BuildSection(TMatModel& m, size_t index, const TLambdaConstruction& result,
+                              const std::vector<TPeriodicCharacteristics>& periodic)
+{
+    const TConstruction& c = *m.Construction;
+    const TMatSection& stored = c.Sections[index];
+    const char sep = Context.DecimalSeparator;
+    TMatModelSection s;
+    double total = 0;
+    for (const auto& x : c.Sections)
+        total += x.Proportion;
+    s.Name = Context.DictText("section", "section") + " " + IntToText(static_cast<long long>(index + 1));
+    if (!Trim(stored.Name).empty())
+        s.Name += ": " + Trim(stored.Name);
+    if (c.Sections.size() >= 2) {
+        s.Proportion = stored.Proportion / total;
+        s.Name += " (" + Context.DictText("SectionProportion", "") + " " +
+                  FormatDec("---", 0, s.Proportion * 100, sep) + "%";
+        if (std::fabs(stored.Offset) > 1e-12)
+            s.Name += ", " + Context.DictText("SectionOffset", "") + " " + FormatSig(2, "0", stored.Offset * 100, sep) +
+                      "cm";
+        s.Name += ")";
+    }
+
+    const TLambdaSection* calc = nullptr;
+    for (const auto& x : result.Sections)
+        if (x.SourceIndex == static_cast<std::int32_t>(index))
+            calc = &x;
+    if (calc != nullptr) {
+        s.Rsi = calc->RsiEff;
+        s.Rse = calc->RseEff;
+        s.RT = calc->RTEff;
+        s.U = s.RT != 0 ? 1 / s.RT : 0;
+    } else {
+        s.Rsi = stored.CalcRsi;
+        s.Rse = stored.CalcRse;
+    }
+    s.RTText = FormatDec("---", 3, s.RT, sep);
+    const TPeriodicCharacteristics& p = periodic[index];
+    s.UDyn = p.Y12;
+    s.dUDyn = p.DY12;
+    s.Z11 = p.Z11, s.Z12 = p.Z12, s.Z21 = p.Z21, s.Z22 = p.Z22;
+    s.dZ11 = p.DZ11, s.dZ12 = p.DZ12, s.dZ21 = p.DZ21, s.dZ22 = p.DZ22;
+    s.k1 = p.K1, s.k2 = p.K2, s.f = p.F, s.df = p.DY12;
+    s.Y11 = p.Y11, s.Y22 = p.Y22, s.dY11 = p.DY11, s.dY22 = p.DY22;
+    s.ShowGlaser = Context.ShowCondensation;
+
+    for (size_t j = 0; j < stored.Layers.size(); ++j) {
+        const TLayer& layer = stored.Layers[j];
+        TMatModelLayer l;
+        l.SectionId = static_cast<int>(index + 1);
+        l.LayerId = static_cast<int>(j + 1);
+        l.Material = layer.Material;
+        l.Options = layer.Options;
+        l.AirOption = layer.AirOption;
+        l.Thickness = layer.Thickness * 100;
+        const TLambdaLayer* cl = nullptr;
+        if (calc != nullptr && layer.CalcIndex >= 0)
+            for (const auto& x : calc->Layers)
+                if (x.Index == layer.CalcIndex)
+                    cl = &x;
+        double lambda = 0, r = 0;
+        if (cl != nullptr) {
+            lambda = cl->Lambda;
+            const double area = kAirOptionAreas[std::min<size_t>(layer.AirOption, kAirOptionAreas.size() - 1)] / 1000;
+            r = (1.5 - area) * cl->R + (area - 0.5) * cl->RVent;
+        }
+        l.Lambda = lambda;
+        l.R = r;
+        l.sLambda = FormatSig(3, "0", lambda, sep);
+        l.sR = FormatSig(3, "0", r, sep);
+        if (const TMaterial* mat = layer.Material) {
+            l.MatName = mat->Name(Context.Language);
+            l.MuMin = mat->MuMin;
+            l.Rho = mat->Density;
+            l.Capa = mat->SpecificHeat;
+            l.Lca = mat->HasLcaRef();
+            l.Healthy = mat->HasEmissionData();
+            l.CompanyMatName = (mat->Entry != nullptr ? mat->Entry->Source() : std::string()) + " : " + l.MatName;
+        }
+        s.Layers.push_back(std::move(l));
+    }
+    m.Sections.push_back(std::move(s));
+}
+
+std::string TMatModels::OtherInfosOfConstruction(const TMatModel& m, int usageFlags, double totalThickness) const
+{
+    const TTextLookup& dict = Context.DictText;
+    const char sep = Context.DecimalSeparator;
+    const int type = m.Options.envtype;
+    const std::string word = type == 1 ? dict("envroof", "") : type == 2 ? dict("envfloor", "") : dict("envwall", "");
+    static const char* const kSituationKeys[] = {"against_0_Enveloppe", "against_1_Enveloppe", "against_3_Enveloppe"};
+    const std::string situation = Context.DictText(kSituationKeys[std::min<int>(m.Options.envag, 2)], "");
+    std::string text = dict("BTK_usage", "") + ": " + word + kCrLf + situation;
+    const std::string usage = UsageWords(usageFlags, dict);
+    if (!usage.empty())
+        text += kCrLf + Line(dict("KindUsage", "")) + usage;
+    text += kCrLf;
+    if (m.Cm10 > 0)
+        text += Block(dict("BTK_thermalNew", "Capacités thermiques"), kCrLf + "[kJ/m²K]");
+    std::string lines;
+    if (m.k1Sum > 0)
+        lines += "k1¹ :                     <b>" + FormatSig(3, "0", m.k1Sum, sep) + "</b>";
+    if (m.Cm10 > 0)
+        lines += kCrLf + "Cm 10cm (24h):  " + FormatSig(3, "0", m.Cm10, sep);
+    if (m.Cm3 > 0)
+        lines += kCrLf + "Cm 3cm (2h):      " + FormatSig(3, "0", m.Cm3, sep);
+    if (!lines.empty())
+        text += kCrLf + lines + kCrLf;
+    if (m.Entry != nullptr)
+        text += Line(dict("BTK_reference", "")) + EntryReference(*m.Entry) + kCrLf;
+    if (!m.Country.empty())
+        text += Line(dict("fld_Country", "")) + m.Country;
+    text += Block(dict("BTK_geometry", "Géometrie"),
+                  Line(dict("BTK_Thick", "")) + FormatSig(3, "0", totalThickness * 1000, sep));
+    return text;
+}
+
+void TMatModels::BuildCondensationTable(TMatModel& m, size_t index)
+{
+    if (!m.Construction || m.Options.meteo == nullptr)
+        return;
+    TMatModelSection& s = m.Sections[index];
+    TMatSection& stored = m.Construction->Sections[index];
+    const TMonthlyConditions conditions = MonthlyConditions(m.Options);
+    TGlaserSection& g = s.Glaser;
+    RunGlaser(stored, m.Options.envag, std::min<int>(m.Options.envtype, 3), m.Options.norm, conditions, g);
+    if (!GlaserCalculable(g.Flags))
+        return;
+    s.HasGlaser = true;
+    s.FirstMonth = g.StartMonth == 0 ? 1 : g.StartMonth;
+    const TTextLookup& dict = Context.DictText;
+    const TTextLookup& manual = Context.ManualText;
+    const char sep = Context.DecimalSeparator;
+
+    TMatModelGlaser inside, outside;
+    inside.Title = dict("Interior", "Intérieur");
+    outside.Title = dict("Exterior", "Extérieur");
+    for (TMatModelGlaser* r : {&inside, &outside}) {
+        r->A.Label = dict("Temperature", "Température");
+        r->B.Label = dict("RelativeHumidity", "Humidité relative");
+    }
+    for (size_t mo = 1; mo <= 12; ++mo) {
+        const TGlaserMonth& gm = g.Months[mo];
+        inside.A.Months[mo - 1] = FormatSig(3, "0", gm.Ti, sep);
+        inside.B.Months[mo - 1] = FormatSig(3, "0", gm.HRi * 100, sep);
+        outside.A.Months[mo - 1] = FormatSig(3, "0", gm.Te, sep);
+        outside.B.Months[mo - 1] = FormatSig(3, "0", gm.HRe * 100, sep);
+    }
+    s.Rows.push_back(std::move(inside));
+    s.Rows.push_back(std::move(outside));
+
+    if (g.StartMonth != 0) {
+        for (size_t i = 0; i < g.Layers.size(); ++i) {
+            const TGlaserLayer& l = g.Layers[i];
+            const int number = static_cast<int>(i + 1);
+            for (const bool interfaceZone : {false, true}) {
+                if (!(l.Flags & (interfaceZone ? glCondensationInterface : glCondensationInside)))
+                    continue;
+                TMatModelGlaser r;
+                r.Title = interfaceZone ? manual("Interface", "Interface") + " " + IntToText(number) + " - " +
+                                              IntToText(number + 1)
+                                        : manual("Layer", "Couche") + " " + IntToText(number);
+                r.FirstMonth = MonthName(s.FirstMonth);
+                r.A.Label = "gc [g/m²]";
+                r.B.Label = "Ma [g/m²]";
+                const TMonthArray& gc = interfaceZone ? l.GcInterface : l.GcInside;
+                const TMonthArray& ma = interfaceZone ? l.MaInterface : l.MaInside;
+                for (size_t mo = 1; mo <= 12; ++mo) {
+                    r.A.Months[mo - 1] = FormatDec("", 0, gc[mo] * 1000, sep);
+                    r.B.Months[mo - 1] = FormatDec("", 0, ma[mo] * 1000, sep);
+                    if (gc[mo] > 0)
+                        r.Condensation += gc[mo];
+                    else
+                        r.Evaporation -= gc[mo];
+                }
+                if (r.Condensation != 0 && r.Evaporation != 0)
+                    r.SecureFactor = FormatDec("-", 3, r.Evaporation / r.Condensation, sep);
+                s.Rows.push_back(std::move(r));
+            }
+        }
+    }
+
+    // The verdict, and for condensation that dries out the limits of wood and insulation.
+    if (g.State == gsNoCondensation) {
+        s.ResultText = manual("glsrisk_never", "La section est exempt de condensation");
+    } else if (g.State == gsDriesOut) {
+        s.ResultText = manual("glsrisk_ok", "La section a de la condensation qui seche une fois par ans") + " (" +
+                       MonthName(g.DryMonth) + ")";
+        bool missing = false;
+        const std::string layerWord = manual("Layer", "Couche");
+        for (size_t i = 0; i < g.Layers.size(); ++i) {
+            const TGlaserLayer& l = g.Layers[i];
+            if (l.D <= 0)
+                continue;
+            if (l.Material == nullptr) {
+                missing = true;
+                continue;
+            }
+            const std::string entry = "\r\n    " + layerWord + " " + IntToText(static_cast<long long>(i + 1)) + " " +
+                                      l.Material->Name(Context.Language) + " (" + MonthName(l.MaxWaterMonth) + ")";
+            if (l.Material->IsWood()) {
+                const double mass = l.D * l.Material->Density;
+                if (mass == 0)
+                    missing = true;
+                else if (l.MaxWaterMonth != 0 && l.MaxWater > 0.03 * mass)
+                    s.WoodList += entry;
+            } else if (l.Material->IsInsulating()) {
+                if (l.MaxWaterMonth != 0 && l.MaxWater / 1000 > 0.01 * l.D)
+                    s.InsulationList += entry;
+            }
+        }
+        if (missing) {
+            s.ResultText += "\r\n\r\n" + manual("MissingDataForCondInInsulationsAndWoods",
+                                                "Données incomplète pour la verification de la condensation dans les "
+                                                "isolants et les matériaux ligneux.");
+        } else {
+            s.ResultText += "\r\n\r\n" + manual("CondensedWaterQty", "La quantité d'eau condensée accumulée pendant "
+                                                                     "la période de condensation");
+            s.ResultText += "\r\n- " +
+                            (s.WoodList.empty()
+                                 ? ReplaceMarker(manual("overflowCondensedWaterInWood0",
+                                                        "ne dépasse pas les <x>% de la masse des couches de bois et "
+                                                        "matériaux ligneux."),
+                                                 "3")
+                                 : ReplaceMarker(manual("overflowCondensedWaterInWood1",
+                                                        "dépasse les <x>% de la masse de la ou les couches de bois et "
+                                                        "matériaux ligneux suivantes"),
+                                                 "3") +
+                                       ": " + s.WoodList);
+            s.ResultText += "\r\n- " +
+                            (s.InsulationList.empty()
+                                 ? ReplaceMarker(manual("overflowCondensedWaterInInsul0",
+                                                        "ne dépasse pas les <x>% du volume des couches de matériaux "
+                                                        "isolants."),
+                                                 "1")
+                                 : ReplaceMarker(manual("overflowCondensedWaterInInsul1",
+                                                        "dépasse les <x>% du volume de la ou les couches de matériaux "
+                                                        "isolants suivants"),
+                                                 "1") +
+                                       ": " + s.InsulationList);
+        }
+        s.HintText = "\r\n" + GlaserVerdictHint(g, manual);
+    } else {
+        s.ResultText = manual("glsrisk_ko", "La section a de la condensation qui ne seche pas");
+    }
+    s.AirThickness = g.SdSum;
+}
+
+void TMatModels::BuildCatalogueModel(TMatModel& m, const TOMatdb_variation& v)
+{
+    if (m.UWithout == 0)
+        m.UWithout = m.U;
+    const TTextLookup& dict = Context.DictText;
+    const char sep = Context.DecimalSeparator;
+    const std::string& lang = Context.LanguageCode;
+    const std::string& country = m.Country;
+    if (m.Entry != nullptr && !Context.CacheFolder.empty()) {
+        for (const TCatalogueDocument& d : CatalogueDocuments(*m.Entry, lang)) {
+            if (d.Kind.Kind != kDocumentPicture)
+                continue;
+            const std::string path = Context.CacheFolder + ImageCacheName(*d.Document);
+            if (FileExists(path))
+                m.PicturePath = path;
+            break;
+        }
+    }
+    m.Explanation = VariationText(v, country, lang, "information.explanation.text");
+    if (m.Explanation.empty() && m.Entry != nullptr)
+        if (const auto e = m.Entry->Information().GetValue(country, lang, true, "explanation.text"))
+            m.Explanation = PropValueText(*e);
+    if (m.Entry == nullptr)
+        return;
+    std::string text = Line(dict("BTK_reference", "")) + EntryReference(*m.Entry);
+    if (!country.empty())
+        text += Line(dict("fld_Country", "")) + country;
+    const std::string usage = UsageWords(EntryUsageFlags(*m.Entry), dict);
+    if (!usage.empty())
+        text += kCrLf + Line(dict("KindUsage", "")) + usage;
+    text += kCrLf;
+
+    // A value the file leaves out reads as 0: such lines are left out, as in the catalogue page.
+    auto numberLine = [&](const char* key, const char* path, int decimals = -1) {
+        const double x = VariationNumber(v, country, path);
+        if (!VariationHas(v, country, path) || x == 0)
+            return std::string();
+        return Line(dict(key, "")) + (decimals < 0 ? FloatToGeneral(x, sep) : FormatDec("0", decimals, x, sep));
+    };
+    text += Block(dict("BTK_geometry", "Géometrie"),
+                  numberLine("BTK_Thick", "geometry.Thick") + numberLine("BTK_density", "geometry.density"));
+    std::string thermal;
+    if (m.Cm10 > 0 || m.Cm3 > 0)
+        thermal += kCrLf + "[kJ/m²K]";
+    thermal += numberLine("BTK_U24", "thermal.U24") + numberLine("BTK_ETA1", "thermal.ETA1") +
+               numberLine("BTK_ETA2", "thermal.ETA2");
+    if (VariationNumber(v, country, "thermal.MetalCaldding") != 0)
+        thermal += kCrLf + dict("BTK_MetalCaldding", "");
+    if (m.Cm10 > 0)
+        thermal += kCrLf + "Cm 10cm: " + FormatSig(3, "0", m.Cm10, sep);
+    if (m.Cm3 > 0)
+        thermal += kCrLf + "Cm 3cm: " + FormatSig(3, "0", m.Cm3, sep);
+    text += Block(dict("BTK_thermal", "Thermique"), thermal);
+    std::string acoustic;
+    const std::string explain = VariationText(v, country, lang, "acoustic.ExplainAcoustic");
+    if (!explain.empty())
+        acoustic += Line(dict("BTK_ExplainAcoustic", "")) + explain;
+    acoustic += numberLine("BTK_RwCalc", "acoustic.RwCalc") + numberLine("BTK_RwPrimeCalc", "acoustic.RwPrimeCalc") +
+                numberLine("BTK_RwMesured", "acoustic.RwMesured") +
+                numberLine("BTK_RwPrimeMesured", "acoustic.RwPrimeMesured");
+    text += Block(dict("BTK_acoustic", "Acoustique"), acoustic);
+    std::string other;
+    const std::string code = VariationText(v, country, lang, "other.ProductCode");
+    if (!code.empty())
+        other += Line(dict("BTK_ProductCode", "")) + code;
+    other += numberLine("BTK_Rademissivity", "other.Rademissivity", 2) +
+             numberLine("BTK_Radabsorp", "other.Radabsorp", 2);
+    text += Block(dict("BTK_Other", "Autres"), other);
+    m.OtherInfos = text.size() >= 2 ? text.substr(2) : std::string();
+}
+
+// ---- cursors and tables ----------------------------------------------------------------
+
+void TMatModels::First(TTable table)
+{
+    for (int t = table; t < 4; ++t)
+        Cursor[static_cast<size_t>(t)] = 0;
+}
+
+void TMatModels::Next(TTable table)
+{
+    ++Cursor[static_cast<size_t>(table)];
+    for (int t = table + 1; t < 4; ++t)
+        Cursor[static_cast<size_t>(t)] = 0;
+}
+
+void TMatModels::Prior(TTable table)
+{
+    int& c = Cursor[static_cast<size_t>(table)];
+    c = std::max(0, c - 1);
+    for (int t = table + 1; t < 4; ++t)
+        Cursor[static_cast<size_t>(t)] = 0;
+}
+
+bool TMatModels::Ended(TTable table) const
+{
+    const int at = Cursor[static_cast<size_t>(table)];
+    switch (table) {
+    case tModels: return at >= ModelCount();
+    case tSections: {
+        const TMatModel* m = CurrentModel();
+        return m == nullptr || at >= static_cast<int>(m->Sections.size());
+    }
+    case tLayers: {
+        const TMatModelSection* s = CurrentSection();
+        return s == nullptr || at >= static_cast<int>(s->Layers.size());
+    }
+    case tRows: {
+        const TMatModelSection* s = CurrentSection();
+        return s == nullptr || at >= static_cast<int>(s->Rows.size());
+    }
+    }
+    return true;
+}
+
+const TMatModel* TMatModels::CurrentModel() const
+{
+    const int at = Cursor[tModels];
+    return at >= 0 && at < ModelCount() ? Models[static_cast<size_t>(at)].get() : nullptr;
+}
+
+const TMatModelSection* TMatModels::CurrentSection() const
+{
+    const TMatModel* m = CurrentModel();
+    const int at = Cursor[tSections];
+    return m != nullptr && at >= 0 && at < static_cast<int>(m->Sections.size()) ? &m->Sections[static_cast<size_t>(at)]
+                                                                                : nullptr;
+}
+
+const TMatModelLayer* TMatModels::CurrentLayer() const
+{
+    const TMatModelSection* s = CurrentSection();
+    const int at = Cursor[tLayers];
+    return s != nullptr && at >= 0 && at < static_cast<int>(s->Layers.size()) ? &s->Layers[static_cast<size_t>(at)]
+                                                                              : nullptr;
+}
+
+const TMatModelGlaser* TMatModels::CurrentRow() const
+{
+    const TMatModelSection* s = CurrentSection();
+    const int at = Cursor[tRows];
+    return s != nullptr && at >= 0 && at < static_cast<int>(s->Rows.size()) ? &s->Rows[static_cast<size_t>(at)]
+                                                                            : nullptr;
+}
+
+TReportValue TMatModels::ModelValue(std::string_view column) const
+{
+    const TMatModel* m = CurrentModel();
+    if (m == nullptr)
+        return {};
+    if (column == "id")
+        return static_cast<long long>(Cursor[tModels] + 1);
+    if (column == "name" || column == "Display")
+        return m->Name;
+    if (column == "UValue")
+        return m->U;
+    if (column == "basicmattype")
+        return static_cast<long long>(m->Kind);
+    if (column == "Rsi")
+        return m->RsiText;
+    if (column == "Rse")
+        return m->RseText;
+    if (column == "UValueWithoutThermal")
+        return m->UWithout;
+    if (column == "BTKExplanationInfo")
+        return m->Explanation;
+    if (column == "OtherInfos")
+        return m->OtherInfos;
+    if (column == "NormUsed")
+        return m->NormText;
+    if (column == "UDynAvg")
+        return RoundTo(m->UDynAvg, 3);
+    if (column == "dUDynAvg")
+        return RoundTo(m->dUDynAvg, 2);
+    if (column == "dUDynAvg24")
+        return RoundTo(m->dUDynAvg24, 2);
+    if (column == "Meteo")
+        return m->MeteoText;
+    return {};
+}
+
+TReportValue TMatModels::SectionValue(std::string_view column) const
+{
+    const TMatModelSection* s = CurrentSection();
+    if (s == nullptr)
+        return {};
+    static const std::pair<const char*, double TMatModelSection::*> kNumbers[] = {
+        {"Rsi", &TMatModelSection::Rsi},   {"Rse", &TMatModelSection::Rse},   {"U", &TMatModelSection::U},
+        {"UDyn", &TMatModelSection::UDyn}, {"Z11", &TMatModelSection::Z11},   {"Z12", &TMatModelSection::Z12},
+        {"Z21", &TMatModelSection::Z21},   {"Z22", &TMatModelSection::Z22},   {"dZ11", &TMatModelSection::dZ11},
+        {"dZ12", &TMatModelSection::dZ12}, {"dZ21", &TMatModelSection::dZ21}, {"dZ22", &TMatModelSection::dZ22},
+        {"k1", &TMatModelSection::k1},     {"k2", &TMatModelSection::k2},     {"f", &TMatModelSection::f},
+        {"df", &TMatModelSection::df},     {"Y11", &TMatModelSection::Y11},   {"Y22", &TMatModelSection::Y22},
+        {"dY11", &TMatModelSection::dY11}, {"dY22", &TMatModelSection::dY22}, {"dUDyn", &TMatModelSection::dUDyn},
+        {"AirThickEq", &TMatModelSection::AirThickness}};
+    for (const auto& [name, field] : kNumbers)
+        if (column == name)
+            return s->*field;
+    if (column == "SectionId")
+        return static_cast<long long>(Cursor[tSections] + 1);
+    if (column == "SectionName")
+        return s->Name;
+    if (column == "sRT")
+        return s->RTText;
+    if (column == "ShowUDyn")
+        return true;
+    if (column == "ShowGlaser")
+        return s->ShowGlaser;
+    if (column == "GlaserResultText")
+        return s->ResultText;
+    if (column == "ShowGlaserWarning")
+        return s->HasGlaser && s->Glaser.State != gsNoCondensation;
+    if (column == "GlaserGraphTitle")
+        return Context.ManualText("GlaserGraphTitle", "Graphique en épaisseur d'air equivalent pour") + ": " +
+               MonthName(s->FirstMonth);
+    if (column == "GlaserHint")
+        return s->HintText;
+    if (column == "ssFirstMonth")
+        return MonthName(s->FirstMonth);
+    return {};
+}
+
+TReportValue TMatModels::LayerValue(std::string_view column) const
+{
+    const TMatModelLayer* l = CurrentLayer();
+    if (l == nullptr)
+        return {};
+    if (column == "SectionId")
+        return static_cast<long long>(l->SectionId);
+    if (column == "LayerId")
+        return static_cast<long long>(l->LayerId);
+    if (column == "MatName")
+        return l->MatName;
+    if (column == "Thickness")
+        return l->Thickness;
+    if (column == "sLambda")
+        return l->sLambda;
+    if (column == "MuMin")
+        return l->MuMin;
+    if (column == "sR")
+        return l->sR;
+    if (column == "LCAOkWDChar")
+        return l->Lca ? TReportValue(std::string("\xC3\xBC")) : TReportValue();
+    if (column == "HealthyOkWDChar")
+        return l->Healthy ? TReportValue(std::string("\xC3\xBC")) : TReportValue();
+    if (column == "Rho")
+        return l->Rho;
+    if (column == "capa")
+        return l->Capa;
+    if (column == "CompanyMatName")
+        return l->CompanyMatName;
+    return {};
+}
+
+TReportValue TMatModels::CondensationValue(std::string_view column) const
+{
+    const TMatModelGlaser* r = CurrentRow();
+    if (r == nullptr)
+        return {};
+    if (column == "display")
+        return r->Title;
+    if (column == "sFirstMonth")
+        return r->FirstMonth;
+    if (column == "SecureFactor")
+        return r->SecureFactor;
+    if (column.size() >= 2 && (column[0] == 'a' || column[0] == 'A' || column[0] == 'b' || column[0] == 'B')) {
+        const TMatModelGlaserInfo& info = (column[0] == 'a' || column[0] == 'A') ? r->A : r->B;
+        const std::string_view rest = column.substr(1);
+        if (SameText(rest, "display"))
+            return info.Label;
+        long long n = 0;
+        if (TryTextToInt(rest, n) && n >= 1 && n <= 12)
+            return info.Months[static_cast<size_t>(n - 1)];
+    }
+    return {};
+}
+
+} // namespace kivo

@@ -1,0 +1,797 @@
+#include "reports/ReportPages.h"
+
+#include "calculation/UValue.h"
+#include "helpers/Numbers.h"
+#include "render/Paint.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPagedPaintDevice>
+#include <QPageLayout>
+#include <QPainterPath>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace kivo {
+
+namespace {
+
+// Content area.
+constexpr int kLeft = kPageMargin;
+constexpr int kWidth = kPageWidth - 2 * kPageMargin;
+constexpr int kBottom = kPageHeight - kPageMargin;
+constexpr int kFirstHeader = 200;
+constexpr int kLegendHeight = 250;
+constexpr int kLaterHeader = 150;
+// Tenths of a millimetre per pixel of the drawings (which are designed for 96 dpi screens).
+constexpr double kPixel = 254.0 / 96.0;
+
+const QColor kRule(120, 120, 120);
+const QColor kShade(235, 239, 244);
+const QColor kAccent(40, 70, 120);
+
+QString Q(const std::string& s)
+{
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QFont Font(int size, bool bold = false)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(size);
+    f.setBold(bold);
+    return f;
+}
+
+// Font sizes, tenths of a millimetre (30 = 8.5 pt).
+const int kTitle = 46, kNormal = 30, kSmall = 26, kTiny = 23;
+
+void Text(QPainter& p, int x, int y, const QString& s, const QFont& f, const QColor& c = Qt::black)
+{
+    p.setFont(f);
+    p.setPen(c);
+    p.drawText(QPointF(x, y + QFontMetricsF(f).ascent()), s);
+}
+
+void TextIn(QPainter& p, const QRect& r, int flags, const QString& s, const QFont& f, const QColor& c = Qt::black)
+{
+    p.setFont(f);
+    p.setPen(c);
+    p.drawText(r, flags, s);
+}
+
+int WrappedHeight(const QString& s, const QFont& f, int width)
+{
+    if (s.isEmpty())
+        return 0;
+    return static_cast<int>(std::ceil(
+        QFontMetricsF(f).boundingRect(QRectF(0, 0, width, 100000), Qt::TextWordWrap, s).height()));
+}
+
+QString Lines(const std::string& s)
+{
+    QString q = Q(s);
+    q.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return q;
+}
+
+// x rounded half away from zero with exactly `decimals` decimals and the separator.
+std::string FloatToFixed(double x, int decimals, char sep)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, RoundTo(x, decimals));
+    std::string s = buf;
+    if (s == "-0" || s.find_first_not_of("-0.") == std::string::npos)
+        s.erase(0, s[0] == '-' ? 1 : 0);
+    for (char& c : s)
+        if (c == '.')
+            c = sep;
+    return s;
+}
+
+// A number with `decimals` decimals and the report's separator; empty for 0 (zeros hidden).
+QString Num(double x, int decimals, char sep, bool hideZero = true)
+{
+    const double r = RoundTo(x, decimals);
+    if (hideZero && r == 0)
+        return {};
+    return Q(FloatToFixed(r, decimals, sep));
+}
+
+// The information block: lines separated by "\r\n", <b>...</b> switching to bold.
+int InfoHeight(const std::string& text, int size)
+{
+    if (text.empty())
+        return 0;
+    const int lines = static_cast<int>(Lines(text).count(QLatin1Char('\n'))) + 1;
+    return static_cast<int>(lines * QFontMetricsF(Font(size)).lineSpacing());
+}
+
+void PaintInfo(QPainter& p, int x, int y, const std::string& text, int size)
+{
+    const QStringList lines = Lines(text).split(QLatin1Char('\n'));
+    bool bold = false;
+    const double spacing = QFontMetricsF(Font(size)).lineSpacing();
+    for (int i = 0; i < lines.size(); ++i) {
+        double cx = x;
+        QString rest = lines[i];
+        while (!rest.isEmpty()) {
+            const QString tag = bold ? QStringLiteral("</b>") : QStringLiteral("<b>");
+            const qsizetype at = rest.indexOf(tag);
+            const QString part = at < 0 ? rest : rest.left(at);
+            const QFont f = Font(size, bold);
+            Text(p, static_cast<int>(cx), static_cast<int>(y + i * spacing), part, f);
+            cx += QFontMetricsF(f).horizontalAdvance(part);
+            if (at < 0)
+                break;
+            rest = rest.mid(at + tag.size());
+            bold = !bold;
+        }
+    }
+}
+
+void Rule(QPainter& p, int y, const QColor& c = kRule, double width = 2)
+{
+    p.setPen(QPen(c, width));
+    p.drawLine(QPointF(kLeft, y), QPointF(kLeft + kWidth, y));
+}
+
+// Paints a drawing made for screen pixels into a rectangle in tenths of a millimetre.
+void InPixels(QPainter& p, const QRect& r, const std::function<void(QPainter&, const QRect&)>& paint)
+{
+    p.save();
+    p.translate(r.topLeft());
+    p.scale(kPixel, kPixel);
+    paint(p, QRect(0, 0, static_cast<int>(r.width() / kPixel), static_cast<int>(r.height() / kPixel)));
+    p.restore();
+}
+
+// Replaces the page, total, date and time fields of a header text.
+QString Fields(QString s, int page, int total, const TReportHeader& h)
+{
+    s.replace(QStringLiteral("[PAGE#]"), QString::number(page));
+    s.replace(QStringLiteral("[TotalPages#]"), QString::number(total));
+    s.replace(QStringLiteral("[DATE]"), Q(h.PrintDate));
+    s.replace(QStringLiteral("[TIME]"), Q(h.PrintTime));
+    return s;
+}
+
+// The legend's small pictures, 80 x 40.
+void LegendPicture(QPainter& p, const QRect& r, int kind)
+{
+    p.save();
+    p.setPen(QPen(Qt::black, 1.5));
+    switch (kind) {
+    case 0: // integrated heating: red circles in a layer
+        p.setBrush(QColor(220, 220, 220));
+        p.drawRect(r);
+        p.setBrush(QColor(220, 30, 30));
+        for (int i = 0; i < 3; ++i)
+            p.drawEllipse(QPointF(r.left() + r.width() * (i + 1) / 4.0, r.center().y()), 7, 7);
+        break;
+    case 1: // not renewed: lighter grey
+        p.setBrush(QColor(225, 225, 225));
+        p.setPen(QPen(QColor(160, 160, 160), 1.5));
+        p.drawRect(r);
+        break;
+    case 2:
+    case 3:
+        TextIn(p, r, Qt::AlignCenter, kind == 2 ? QStringLiteral("L") : QStringLiteral("H"), Font(kNormal, true));
+        break;
+    default: { // ventilated air layer: white with blue waves
+        p.setBrush(Qt::white);
+        p.drawRect(r);
+        p.setPen(QPen(QColor(30, 80, 200), 2));
+        p.setBrush(Qt::NoBrush);
+        for (int w = 0; w < 2; ++w) {
+            QPainterPath path;
+            const double y = r.top() + r.height() * (w + 1) / 3.0;
+            path.moveTo(r.left() + 6, y);
+            for (int k = 0; k < 4; ++k)
+                path.quadTo(r.left() + 6 + k * 17 + 8.5, y + (k % 2 ? 6 : -6), r.left() + 6 + (k + 1) * 17, y);
+            p.drawPath(path);
+        }
+    }
+    }
+    p.restore();
+}
+
+void PaintLogo(QPainter& p, const QRect& r, const QImage& logo)
+{
+    if (!logo.isNull()) {
+        const QSize s = logo.size().scaled(r.size(), Qt::KeepAspectRatio);
+        p.drawImage(QRect(r.right() - s.width(), r.top(), s.width(), s.height()), logo);
+        return;
+    }
+    // The word mark: a layered wall and the program's name.
+    p.save();
+    const QColor colours[] = {QColor(200, 200, 200), QColor(250, 220, 90), QColor(180, 120, 80)};
+    for (int i = 0; i < 3; ++i) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colours[i]);
+        p.drawRect(QRect(r.right() - 300 + i * 22, r.top() + 4, 22, 80));
+    }
+    Text(p, r.right() - 220, r.top() + 6, QStringLiteral("Kivo"), Font(64, true), kAccent);
+    p.restore();
+}
+
+// Column positions of the layer table: x and width.
+struct TColumn {
+    int X, W;
+    int Align;
+};
+const TColumn kColNo{0, 50, Qt::AlignRight};
+const TColumn kColName{70, 560, Qt::AlignLeft};
+const TColumn kColThick{630, 130, Qt::AlignRight};
+const TColumn kColLambda{760, 130, Qt::AlignRight};
+const TColumn kColMu{890, 120, Qt::AlignRight};
+const TColumn kColR{1010, 130, Qt::AlignRight};
+const TColumn kColPattern{1150, 100, Qt::AlignCenter};
+const TColumn kColL{1250, 50, Qt::AlignCenter};
+const TColumn kColH{1300, 50, Qt::AlignCenter};
+const TColumn kColRho{1350, 160, Qt::AlignRight};
+const TColumn kColC{1520, 180, Qt::AlignRight};
+
+// A colour of the core's drawings (red in the low byte) as Qt's.
+QColor CoreColour(std::uint32_t c)
+{
+    return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF), static_cast<int>((c >> 16) & 0xFF));
+}
+
+void Cell(QPainter& p, const TColumn& c, int y, int h, const QString& s, const QFont& f)
+{
+    TextIn(p, QRect(kLeft + c.X, y, c.W, h), c.Align | Qt::AlignVCenter, s, f);
+}
+
+// Builds the bands of the models.
+class TBandBuilder {
+public:
+    TBandBuilder(const TMatModels& models, const TReportTemplate& texts, const TReportHeader& header,
+                 std::vector<TReportDocument::TBand>& bands)
+        : M(models), T(texts), H(header), Out(bands), Sep(models.Context_().DecimalSeparator)
+    {
+    }
+
+    void Build()
+    {
+        for (int i = 0; i < M.ModelCount(); ++i) {
+            const TMatModel& m = M.Model(i);
+            ModelTitle(m);
+            if (m.Kind == mkReportConstruction) {
+                ConstructionChild(m);
+                for (size_t s = 0; s < m.Sections.size(); ++s)
+                    Section(m, m.Sections[s]);
+            } else {
+                CatalogueChild(m);
+            }
+        }
+    }
+
+private:
+    QString Tx(const char* key) const { return Lines(T.Text(key)); }
+
+    void Add(int height, std::function<void(QPainter&, int)> paint, int keep = 0)
+    {
+        Out.push_back({height, std::move(paint), keep});
+    }
+
+    void ModelTitle(const TMatModel& m)
+    {
+        Add(100, [name = Q(m.Name)](QPainter& p, int y) {
+                p.fillRect(QRect(kLeft, y + 10, kWidth, 70), kShade);
+                // A long name gets a smaller font, and is cut only when even that is too wide.
+                int size = kTitle;
+                while (size > 34 && QFontMetricsF(Font(size, true)).horizontalAdvance(name) > kWidth - 30)
+                    size -= 2;
+                const QFont f = Font(size, true);
+                Text(p, kLeft + 15, y + 18 + (kTitle - size) / 2,
+                     QFontMetricsF(f).elidedText(name, Qt::ElideRight, kWidth - 30), f, kAccent);
+            },
+            1);
+    }
+
+    void ConstructionChild(const TMatModel& m)
+    {
+        const int drawingW = 800, drawingH = 520;
+        const int infoX = kLeft + drawingW + 60, infoW = kWidth - drawingW - 60;
+        const double line = QFontMetricsF(Font(kNormal)).lineSpacing();
+        int right = static_cast<int>(5 * line) + InfoHeight(m.OtherInfos, kSmall) + 30;
+        if (H.ShowPhaseDiff)
+            right += static_cast<int>(4 * line);
+        const int height = std::max(drawingH + 70, right) + 20;
+        const TConstruction* c = m.Construction.get();
+        Add(height, [this, &m, c, drawingW, drawingH, infoX, infoW, line](QPainter& p, int y) {
+            const QRect box(kLeft + 60, y + 40, drawingW - 120, drawingH);
+            if (c != nullptr && !c->Sections.empty())
+                InPixels(p, box, [c](QPainter& q, const QRect& r) { PaintConstruction(q, r, *c); });
+            // The faces: interior on the left, exterior on the right of the drawing.
+            p.save();
+            p.translate(kLeft + 40, y + 40 + drawingH / 2);
+            p.rotate(-90);
+            TextIn(p, QRect(-drawingH / 2, -35, drawingH, 35), Qt::AlignCenter, Tx("Interior"), Font(kSmall));
+            p.restore();
+            p.save();
+            p.translate(kLeft + drawingW - 40, y + 40 + drawingH / 2);
+            p.rotate(90);
+            TextIn(p, QRect(-drawingH / 2, -35, drawingH, 35), Qt::AlignCenter, Tx("Exterior"), Font(kSmall));
+            p.restore();
+
+            int ty = y + 30;
+            Text(p, infoX, ty, Tx("UValue") + QStringLiteral(":"), Font(kNormal + 4, true));
+            // The U-value is printed with a decimal point whatever the language.
+            Text(p, infoX + 430, ty, Q(FloatToFixed(m.U, 4, '.')) + QStringLiteral(" [W/m²K]"),
+                 Font(kNormal + 4, true), kAccent);
+            ty += static_cast<int>(line * 1.4);
+            Text(p, infoX, ty, QStringLiteral("Rsi: ") + Q(m.RsiText) + QStringLiteral(" [m²K/W]"), Font(kNormal));
+            Text(p, infoX + 430, ty, QStringLiteral("Rse: ") + Q(m.RseText) + QStringLiteral(" [m²K/W]"),
+                 Font(kNormal));
+            ty += static_cast<int>(line);
+            Text(p, infoX, ty, Q(m.NormText), Font(kNormal));
+            ty += static_cast<int>(line * 1.2);
+            if (H.ShowPhaseDiff) {
+                const QFont f = Font(kSmall);
+                const int c1 = infoX, c2 = infoX + 300, c3 = infoX + 560;
+                Text(p, c1, ty, Tx("UDynDyn"), f);
+                Text(p, c2, ty, Num(m.UDynAvg, 3, Sep, false) + QStringLiteral(" [W/m²K]"), f);
+                ty += static_cast<int>(line);
+                Text(p, c1, ty, Tx("UDynStat"), f);
+                Text(p, c2, ty, Q(FloatToFixed(m.U, 3, Sep)) + QStringLiteral(" [W/m²K]"), f);
+                ty += static_cast<int>(line);
+                Text(p, c1, ty, Tx("UDynDephasage"), f);
+                Text(p, c2, ty, Num(m.dUDynAvg, 2, Sep, false) + QStringLiteral(" [h]"), f);
+                Text(p, c3, ty, QStringLiteral("(-12h ... +12h)"), Font(kTiny), kRule);
+                ty += static_cast<int>(line);
+                Text(p, c2, ty, Num(m.dUDynAvg24, 2, Sep, false) + QStringLiteral(" [h]"), f);
+                Text(p, c3, ty, QStringLiteral("(0h ... 24h)"), Font(kTiny), kRule);
+                ty += static_cast<int>(line);
+            }
+            (void)infoW;
+            PaintInfo(p, infoX, ty, m.OtherInfos, kSmall);
+        }, 1);
+        if (!m.MeteoText.empty())
+            Add(60, [this, &m](QPainter& p, int y) {
+                Text(p, kLeft, y + 10, Tx("Meteo") + QStringLiteral(" ") + Q(m.MeteoText), Font(kNormal));
+            });
+    }
+
+    void CatalogueChild(const TMatModel& m)
+    {
+        const int pictureW = 700, pictureH = 500;
+        QImage picture;
+        if (!m.PicturePath.empty())
+            picture.load(Q(m.PicturePath));
+        const int textX = kLeft + (picture.isNull() ? 0 : pictureW + 60);
+        const int textW = kLeft + kWidth - textX;
+        const int explanationH = WrappedHeight(Q(m.Explanation), Font(kSmall), textW);
+        const double line = QFontMetricsF(Font(kNormal)).lineSpacing();
+        const int right = static_cast<int>(3 * line) + explanationH + 30 + InfoHeight(m.OtherInfos, kSmall);
+        const int height = std::max(picture.isNull() ? 0 : pictureH + 40, right) + 30;
+        Add(height, [this, &m, picture, pictureW, pictureH, textX, textW, explanationH, line](QPainter& p, int y) {
+            if (!picture.isNull()) {
+                const QSize s = picture.size().scaled(QSize(pictureW, pictureH), Qt::KeepAspectRatio);
+                p.drawImage(QRect(kLeft, y + 20, s.width(), s.height()), picture);
+            }
+            int ty = y + 20;
+            Text(p, textX, ty, Tx("UValue") + QStringLiteral(":"), Font(kNormal + 4, true));
+            // A catalogue without the value gives no U rather than a misleading 0.
+            Text(p, textX + 600, ty,
+                 (m.U > 0 ? Q(FloatToFixed(m.U, 3, '.')) : QStringLiteral("---")) + QStringLiteral(" [W/m²K]"),
+                 Font(kNormal + 4, true), kAccent);
+            ty += static_cast<int>(line * 1.3);
+            Text(p, textX, ty, Tx("UValueWThermal") + QStringLiteral(":"), Font(kNormal));
+            Text(p, textX + 600, ty, Q(FloatToFixed(m.UWithout, 3, '.')) + QStringLiteral(" [W/m²K]"), Font(kNormal));
+            ty += static_cast<int>(line * 1.5);
+            TextIn(p, QRect(textX, ty, textW, explanationH + 5), Qt::TextWordWrap, Q(m.Explanation), Font(kSmall));
+            ty += explanationH + 30;
+            PaintInfo(p, textX, ty, m.OtherInfos, kSmall);
+        });
+    }
+
+    void Section(const TMatModel& m, const TMatModelSection& s)
+    {
+        const int rowH = 48;
+        // Title and table heading.
+        Add(130, [this, &s](QPainter& p, int y) {
+                Text(p, kLeft, y + 20, Q(s.Name), Font(kNormal + 4, true));
+                const int hy = y + 75;
+                p.fillRect(QRect(kLeft, hy, kWidth, 55), kShade);
+                const QFont f = Font(kTiny, true);
+                Cell(p, kColName, hy, 55, Tx("Report_MatName"), f);
+                Cell(p, kColThick, hy, 55, Tx("Thickness") + QStringLiteral("\n[cm]"), f);
+                Cell(p, kColLambda, hy, 55, QStringLiteral("λ\n[W/mK]"), f);
+                Cell(p, kColMu, hy, 55, QStringLiteral("μ\n[-]"), f);
+                Cell(p, kColR, hy, 55, QStringLiteral("R\n[m²K/W]"), f);
+                Cell(p, kColL, hy, 55, QStringLiteral("L"), f);
+                Cell(p, kColH, hy, 55, QStringLiteral("H"), f);
+                Cell(p, kColRho, hy, 55, QStringLiteral("ρ\n[kg/m³]"), f);
+                Cell(p, kColC, hy, 55, QStringLiteral("c\n[Wh/kgK]"), f);
+            },
+            3);
+        Add(rowH, [this, &s, rowH](QPainter& p, int y) {
+            Cell(p, kColName, y, rowH, QStringLiteral("Rsi"), Font(kSmall));
+            Cell(p, kColR, y, rowH, Q(FormatSig(3, "0", s.Rsi, Sep)), Font(kSmall));
+        });
+        for (const TMatModelLayer& l : s.Layers) {
+            Add(rowH, [this, &l, rowH](QPainter& p, int y) {
+                const QFont f = Font(kSmall);
+                p.setPen(QPen(QColor(215, 215, 215), 1));
+                p.drawLine(kLeft, y, kLeft + kWidth, y);
+                Cell(p, kColNo, y, rowH, QString::number(l.LayerId), f);
+                const QString name = QFontMetricsF(f).elidedText(Q(l.CompanyMatName), Qt::ElideRight, kColName.W - 10);
+                Cell(p, kColName, y, rowH, name, f);
+                Cell(p, kColThick, y, rowH, Num(l.Thickness, 2, Sep), f);
+                Cell(p, kColLambda, y, rowH, Num(l.Lambda, 3, Sep), f);
+                Cell(p, kColMu, y, rowH, Num(l.MuMin, 0, Sep), f);
+                Cell(p, kColR, y, rowH, Num(l.R, 3, Sep), f);
+                if (l.Material != nullptr) {
+                    const QRect swatch(kLeft + kColPattern.X + 10, y + 6, kColPattern.W - 20, rowH - 12);
+                    InPixels(p, swatch, [&l](QPainter& q, const QRect& r) { PaintMaterialSwatch(q, r, *l.Material); });
+                }
+                Cell(p, kColL, y, rowH, l.Lca ? QStringLiteral("✓") : QString(), f);
+                Cell(p, kColH, y, rowH, l.Healthy ? QStringLiteral("✓") : QString(), f);
+                Cell(p, kColRho, y, rowH, Num(l.Rho, 0, Sep), f);
+                Cell(p, kColC, y, rowH, Num(l.Capa, 3, Sep), f);
+            });
+        }
+        Add(rowH + 60, [this, &s, rowH](QPainter& p, int y) {
+            p.setPen(QPen(QColor(215, 215, 215), 1));
+            p.drawLine(kLeft, y, kLeft + kWidth, y);
+            Cell(p, kColName, y, rowH, QStringLiteral("Rse"), Font(kSmall));
+            Cell(p, kColR, y, rowH, Q(FormatSig(3, "0", s.Rse, Sep)), Font(kSmall));
+            Rule(p, y + rowH);
+            Text(p, kLeft + kColName.X, y + rowH + 10,
+                 QStringLiteral("RT: ") + Q(s.RTText) + QStringLiteral(" [m²K/W]"), Font(kNormal, true));
+        });
+        Dynamic(s);
+        if (s.ShowGlaser && s.HasGlaser)
+            Condensation(m, s);
+    }
+
+    void Dynamic(const TMatModelSection& s)
+    {
+        const int lineH = 40;
+        const int height = lineH * 9 + 40;
+        Add(height, [this, &s, lineH](QPainter& p, int y) {
+            const QFont f = Font(kTiny), b = Font(kTiny, true);
+            p.fillRect(QRect(kLeft, y + 10, kWidth, lineH), kShade);
+            Text(p, kLeft + 10, y + 14, Tx("UDynTitel"), Font(kSmall, true));
+            TextIn(p, QRect(kLeft, y + 10, kWidth - 10, lineH), Qt::AlignRight | Qt::AlignVCenter, Tx("UDynTime"), f);
+            const int c0 = kLeft + 10, c1 = kLeft + 680, c2 = kLeft + 880, c3 = kLeft + 1140, c4 = kLeft + 1250;
+            int ty = y + 10 + lineH + 10;
+            auto row = [&](const QString& label, const QString& v1, const QString& v2, const QString& v3,
+                           const QString& v4, bool bold = false) {
+                Text(p, c0, ty, label, bold ? b : f);
+                Text(p, c1, ty, v1, f);
+                Text(p, c2, ty, v2, f);
+                Text(p, c3, ty, v3, f);
+                // The last column starts at its place, or ends at the margin when a language's
+                // words are longer than the room left.
+                const bool tooLong = QFontMetricsF(f).horizontalAdvance(v4) > kLeft + kWidth - c4;
+                TextIn(p, QRect(c4, ty, kLeft + kWidth - c4, lineH), (tooLong ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop,
+                       v4, f);
+                ty += lineH;
+            };
+            auto n = [this](double x, int d) { return Num(x, d, Sep); };
+            row(Tx("UDynCoefftherm"), Tx("UDynStat") + QStringLiteral(": ") + n(s.U, 3),
+                Tx("UDynDyn") + QStringLiteral(": ") + n(s.UDyn, 3), QStringLiteral("[W/m²K]"),
+                Tx("UDynDeph") + QStringLiteral(": ") + n(s.dUDyn, 2) + QStringLiteral(" [h]"));
+            row(Tx("UDynFact"), QStringLiteral("f: ") + n(s.f, 3), QString(), QString(),
+                Tx("UDynDeph") + QStringLiteral(": ") + n(s.df, 2) + QStringLiteral(" [h]"));
+            row(Tx("UDynMatrix"), Tx("UDynModule"), QString(), Tx("UDynDeph") + QStringLiteral(" [h]"), QString(), true);
+            row(QStringLiteral("   Z11 / Z12"), n(s.Z11, 2), n(s.Z12, 2), n(s.dZ11, 2), n(s.dZ12, 2));
+            row(QStringLiteral("   Z21 / Z22"), n(s.Z21, 2), n(s.Z22, 2), n(s.dZ21, 2), n(s.dZ22, 2));
+            row(Tx("UDynAdm") + QStringLiteral(" ") + Tx("UDyninterne") + QStringLiteral(" / ") + Tx("UDynExterne"),
+                QStringLiteral("Y11: ") + n(s.Y11, 2), QStringLiteral("Y22: ") + n(s.Y22, 2), QStringLiteral("[W/m²K]"),
+                Tx("UDynDeph") + QStringLiteral(": ") + n(s.dY11, 2) + QStringLiteral(" / ") + n(s.dY22, 2) +
+                    QStringLiteral(" [h]"));
+            row(Tx("UDynSurf") + QStringLiteral(" ") + Tx("UDynInt") + QStringLiteral(" / ") + Tx("UDynExt"),
+                QStringLiteral("k1¹: ") + n(s.k1, 2), QStringLiteral("k2¹: ") + n(s.k2, 2), QStringLiteral("[kJ/m²K]"),
+                QString());
+            Text(p, c0, ty, Tx("UDynwithRsiRse"), Font(kTiny), kRule);
+            if (s.UDyn <= 0) {
+                // The incomplete-data mark: a warning sign and the text.
+                const int wx = c3;
+                p.save();
+                p.setPen(QPen(QColor(200, 120, 0), 3));
+                p.setBrush(QColor(255, 200, 60));
+                QPolygonF sign;
+                sign << QPointF(wx, ty + 32) << QPointF(wx + 18, ty) << QPointF(wx + 36, ty + 32);
+                p.drawPolygon(sign);
+                p.restore();
+                Text(p, wx + 50, ty, Tx("UDynNotComplete"), Font(kTiny, true), QColor(170, 60, 0));
+            }
+        });
+    }
+
+    void Condensation(const TMatModel& m, const TMatModelSection& s)
+    {
+        (void)m;
+        const int rowH = 36;
+        const int labelW = 300, factorW = 220;
+        const int monthW = (kWidth - labelW - factorW) / 12;
+        // Header: title, warning, first month, month headings.
+        Add(150, [this, &s, labelW, monthW, factorW](QPainter& p, int y) {
+                Rule(p, y + 10, kAccent, 3);
+                Text(p, kLeft, y + 25, Tx("GlaserTitle"), Font(kNormal + 4, true), kAccent);
+                if (s.HasGlaser && s.Glaser.State != gsNoCondensation) {
+                    p.save();
+                    p.setPen(QPen(QColor(200, 40, 0), 3));
+                    p.setBrush(QColor(255, 210, 60));
+                    const int wx = kLeft + kWidth - 50;
+                    QPolygonF sign;
+                    sign << QPointF(wx, y + 65) << QPointF(wx + 22, y + 25) << QPointF(wx + 44, y + 65);
+                    p.drawPolygon(sign);
+                    TextIn(p, QRect(wx, y + 32, 44, 33), Qt::AlignCenter, QStringLiteral("!"), Font(kSmall, true));
+                    p.restore();
+                }
+                Text(p, kLeft + 900, y + 30, Tx("Firstmonths") + QStringLiteral(" ") +
+                     Q(ReportValueText(TReportValue(MonthNameOf(s.FirstMonth)))), Font(kSmall));
+                const int hy = y + 95;
+                p.fillRect(QRect(kLeft, hy, kWidth, 50), kShade);
+                for (int mo = 1; mo <= 12; ++mo)
+                    TextIn(p, QRect(kLeft + labelW + (mo - 1) * monthW, hy, monthW, 50), Qt::AlignCenter,
+                           Tx(("MonthShort" + std::to_string(mo)).c_str()), Font(kTiny, true));
+                TextIn(p, QRect(kLeft + labelW + 12 * monthW, hy, factorW, 50), Qt::AlignCenter | Qt::TextWordWrap,
+                       Tx("MonthFact"), Font(18, true));
+            },
+            2);
+        for (const TMatModelGlaser& r : s.Rows) {
+            Add(rowH * 3 + 10, [&r, rowH, labelW, monthW, factorW](QPainter& p, int y) {
+                p.setPen(QPen(QColor(215, 215, 215), 1));
+                p.drawLine(kLeft, y, kLeft + kWidth, y);
+                QString title = Q(r.Title);
+                if (!r.FirstMonth.empty())
+                    title += QStringLiteral("  (") + Q(r.FirstMonth) + QStringLiteral(")");
+                Text(p, kLeft, y + 4, title, Font(kTiny, true));
+                const TMatModelGlaserInfo* infos[] = {&r.A, &r.B};
+                for (int k = 0; k < 2; ++k) {
+                    const int ly = y + rowH * (k + 1);
+                    TextIn(p, QRect(kLeft + 20, ly, labelW - 20, rowH), Qt::AlignVCenter, Q(infos[k]->Label),
+                           Font(21));
+                    for (int mo = 0; mo < 12; ++mo)
+                        TextIn(p, QRect(kLeft + labelW + mo * monthW, ly, monthW - 8, rowH),
+                               Qt::AlignRight | Qt::AlignVCenter, Q(infos[k]->Months[static_cast<size_t>(mo)]),
+                               Font(21));
+                }
+                TextIn(p, QRect(kLeft + labelW + 12 * monthW, y + rowH, factorW, rowH * 2), Qt::AlignCenter,
+                       Q(r.SecureFactor), Font(kTiny, true));
+            });
+        }
+        // Footer: the diagram with its title and legend, the verdict and the explanations.
+        const int diagramH = 760;
+        Add(diagramH + 130, [this, &s, diagramH](QPainter& p, int y) {
+            const QString title =
+                Q(ReportValueText(TReportValue(M.Context_().ManualText("GlaserGraphTitle",
+                                                                       "Graphique en épaisseur d'air equivalent pour")))) +
+                QStringLiteral(": ") + Q(MonthNameOf(s.FirstMonth));
+            Rule(p, y + 5);
+            Text(p, kLeft, y + 20, title, Font(kSmall, true));
+            const QRect box(kLeft, y + 70, kWidth, diagramH - 20);
+            const TTextLookup& manual = M.Context_().ManualText;
+            InPixels(p, box, [&s, &manual](QPainter& q, const QRect& r) {
+                PaintCondensationDiagram(q, r, s.Glaser, s.FirstMonth, TDiagramSettings{}, manual);
+            });
+            // Legend under the diagram: the three curves.
+            const int ly = y + 70 + diagramH;
+            const struct {
+                const char* Key;
+                std::uint32_t Colour;
+                Qt::PenStyle Style;
+            } items[] = {{"waterPress", kVapourColour, Qt::SolidLine},
+                         {"PressSat", kSaturationColour, Qt::SolidLine},
+                         {"Temperature", kTemperatureColour, Qt::DashLine}};
+            int lx = kLeft;
+            for (const auto& item : items) {
+                p.setPen(QPen(CoreColour(item.Colour), 5, item.Style));
+                p.drawLine(lx, ly + 18, lx + 60, ly + 18);
+                Text(p, lx + 75, ly, Tx(item.Key), Font(kTiny));
+                lx += 560;
+            }
+        }, 1);
+        const QString verdict = Lines(s.ResultText);
+        const QString hint = Lines(s.HintText).trimmed();
+        const QString gcma = Tx("CondensationGcMa");
+        const int verdictH = WrappedHeight(verdict, Font(kSmall, true), kWidth);
+        const int gcmaH = WrappedHeight(gcma, Font(kTiny), kWidth);
+        const int hintH = WrappedHeight(hint, Font(kTiny), kWidth);
+        Add(verdictH + gcmaH + hintH + 140, [this, &s, verdict, hint, gcma, verdictH, gcmaH, hintH](QPainter& p, int y) {
+            const QColor c = s.Glaser.State == gsDoesNotDry ? QColor(180, 0, 0)
+                             : s.Glaser.State == gsDriesOut ? QColor(160, 90, 0)
+                                                            : QColor(0, 110, 40);
+            int ty = y + 10;
+            TextIn(p, QRect(kLeft, ty, kWidth, verdictH + 5), Qt::TextWordWrap, verdict, Font(kSmall, true), c);
+            ty += verdictH + 25;
+            TextIn(p, QRect(kLeft, ty, kWidth, gcmaH + 5), Qt::TextWordWrap, gcma, Font(kTiny), kRule);
+            ty += gcmaH + 20;
+            if (!hint.isEmpty()) {
+                TextIn(p, QRect(kLeft, ty, kWidth, hintH + 5), Qt::TextWordWrap, hint, Font(kTiny));
+                ty += hintH + 20;
+            }
+            Text(p, kLeft, ty, Tx("AirThickEq") + QStringLiteral(" ") + Num(s.AirThickness, 1, Sep, false) +
+                 QStringLiteral(" [m]"), Font(kSmall));
+        });
+    }
+
+    std::string MonthNameOf(int month) const
+    {
+        const auto& ctx = M.Context_();
+        if (ctx.MonthName)
+            return ctx.MonthName(month);
+        static const char* const kMonths[13] = {"",        "Janvier", "Février",   "Mars",    "Avril",
+                                                "Mai",     "Juin",    "Juillet",   "Août",    "Septembre",
+                                                "Octobre", "Novembre", "Décembre"};
+        return month >= 1 && month <= 12 ? ctx.ManualText("Month" + std::to_string(month), kMonths[month])
+                                         : std::to_string(month);
+    }
+
+    const TMatModels& M;
+    const TReportTemplate& T;
+    const TReportHeader& H;
+    std::vector<TReportDocument::TBand>& Out;
+    char Sep;
+};
+
+} // namespace
+
+TReportDocument::TReportDocument(const TMatModels& models, const TReportTemplate& texts, TReportHeader header)
+    : Models(models), Texts(texts), Header(std::move(header))
+{
+    // The bands' painters refer to the builder: it lives as long as the document.
+    auto builder = std::make_shared<TBandBuilder>(Models, Texts, Header, Bands);
+    builder->Build();
+    Builder = builder;
+    Layout();
+}
+
+TReportDocument::~TReportDocument() = default;
+
+void TReportDocument::Layout()
+{
+    Pages.clear();
+    Pages.emplace_back();
+    int y = kLeft + kFirstHeader + kLegendHeight;
+    for (size_t i = 0; i < Bands.size(); ++i) {
+        const TBand& b = Bands[i];
+        // The band and as much of the following ones as it must keep with it.
+        // A kept band brings the bands it keeps in turn (a model's title, its drawing and climate line).
+        int need = b.Height;
+        size_t last = i + static_cast<size_t>(b.KeepWithNext);
+        for (size_t k = i + 1; k < Bands.size() && k <= last; ++k) {
+            need += Bands[k].Height;
+            last = std::max(last, k + static_cast<size_t>(Bands[k].KeepWithNext));
+        }
+        const int top = ContentTop(static_cast<int>(Pages.size()) - 1);
+        if (y + need > kContentBottom && y > top) {
+            Pages.emplace_back();
+            y = kLeft + kLaterHeader;
+        }
+        Pages.back().push_back({&b, y});
+        y += b.Height;
+    }
+}
+
+std::vector<TReportDocument::TPlacement> TReportDocument::Placements(int page) const
+{
+    std::vector<TPlacement> out;
+    if (page < 0 || page >= PageCount())
+        return out;
+    for (const TPlaced& p : Pages[static_cast<size_t>(page)])
+        out.push_back({static_cast<int>(p.Band - Bands.data()), p.Y, p.Band->Height, p.Band->KeepWithNext});
+    return out;
+}
+
+int TReportDocument::ContentTop(int page)
+{
+    return page == 0 ? kLeft + kFirstHeader + kLegendHeight : kLeft + kLaterHeader;
+}
+
+void TReportDocument::PaintHeader(QPainter& p, int page) const
+{
+    const int total = PageCount();
+    const QFont f = Font(kSmall);
+    const QString pageLine = Fields(Lines(Texts.Text("Report_sheet")), page + 1, total, Header);
+    const QString dateLine = Fields(Lines(Texts.Text("Report_Printedthe")), page + 1, total, Header);
+    const int top = kPageMargin;
+    if (page == 0) {
+        Text(p, kLeft, top, pageLine, f);
+        Text(p, kLeft, top + 38, dateLine, f);
+        Text(p, kLeft, top + 80, Q(Header.Credit), Font(kSmall, true));
+        Text(p, kLeft, top + 118, Q(Header.Owner), f);
+        Text(p, kLeft, top + 156, Q(Header.FileName), f);
+        PaintLogo(p, QRect(kLeft + kWidth - 500, top, 500, 110), Header.Logo);
+        Rule(p, top + kFirstHeader - 10, kAccent, 3);
+        // The legend of the construction drawings.
+        const int ly = top + kFirstHeader + 5;
+        Text(p, kLeft, ly, Lines(Texts.Text("ConstructionLegend")), Font(kSmall, true));
+        const char* keys[] = {"ConsLegendIntHeating", "ConsLegendNotrenewed", "ConsLegendLCACol",
+                              "ConsLegendHealthyCol", "ConsLegendVentilated"};
+        for (int i = 0; i < 5; ++i) {
+            const int x = kLeft + (i % 2) * (kWidth / 2);
+            const int iy = ly + 45 + (i / 2) * 55;
+            LegendPicture(p, QRect(x, iy, 80, 40), i);
+            const QFont lf = Font(kTiny);
+            const QString s = QFontMetricsF(lf).elidedText(Lines(Texts.Text(keys[i])), Qt::ElideRight,
+                                                           i == 4 ? kWidth - 110 : kWidth / 2 - 120);
+            Text(p, x + 100, iy + 6, s, lf);
+        }
+        Rule(p, top + kFirstHeader + kLegendHeight - 15);
+    } else {
+        Text(p, kLeft, top, pageLine, f);
+        Text(p, kLeft, top + 38, dateLine, f);
+        Text(p, kLeft, top + 80, Lines(Texts.Text("Report_ptoject")) + QStringLiteral(" ") + Q(Header.ProjectName), f);
+        PaintLogo(p, QRect(kLeft + kWidth - 500, top, 500, 90), Header.Logo);
+        Rule(p, top + kLaterHeader - 20, kAccent, 3);
+    }
+    // Footer: the credit line and the page number.
+    Rule(p, kBottom - 40);
+    Text(p, kLeft, kBottom - 30, Q(Header.Credit), Font(kTiny), kRule);
+    TextIn(p, QRect(kLeft, kBottom - 30, kWidth, 40), Qt::AlignRight | Qt::AlignTop, pageLine, Font(kTiny), kRule);
+}
+
+void TReportDocument::PaintPage(QPainter& painter, int page) const
+{
+    if (page < 0 || page >= PageCount())
+        return;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    PaintHeader(painter, page);
+    for (const TPlaced& placed : Pages[static_cast<size_t>(page)]) {
+        painter.save();
+        placed.Band->Paint(painter, placed.Y);
+        painter.restore();
+    }
+    painter.restore();
+}
+
+bool TReportDocument::Print(QPagedPaintDevice& device) const
+{
+    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                     QPageLayout::Millimeter));
+    QPainter painter;
+    if (!painter.begin(&device))
+        return false;
+    // The painter's origin is the page's paint rectangle; in full-page mode that is the page.
+    const double scale = device.logicalDpiX() / 254.0;
+    for (int i = 0; i < PageCount(); ++i) {
+        if (i > 0)
+            device.newPage();
+        painter.save();
+        painter.scale(scale, scale);
+        PaintPage(painter, i);
+        painter.restore();
+    }
+    return painter.end();
+}
+
+bool WriteReportPdf(const TReportDocument& document, const std::string& path, std::string& error)
+{
+    QPdfWriter writer(Q(path));
+    writer.setResolution(254);
+    writer.setCreator(QStringLiteral("Kivo"));
+    writer.setTitle(QStringLiteral("Kivo"));
+    if (!document.Print(writer)) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+QImage ReportPageImage(const TReportDocument& document, int page, double dpi)
+{
+    const double scale = dpi / 254.0;
+    QImage image(static_cast<int>(std::lround(kPageWidth * scale)), static_cast<int>(std::lround(kPageHeight * scale)),
+                 QImage::Format_RGB32);
+    image.setDotsPerMeterX(static_cast<int>(dpi / 0.0254));
+    image.setDotsPerMeterY(static_cast<int>(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(scale, scale);
+    document.PaintPage(painter, page);
+    return image;
+}
+
+} // namespace kivo

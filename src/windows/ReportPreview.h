@@ -1,0 +1,66 @@
+#pragma once
+// The report preview: the pages of a report one at a time, with page navigation, zoom,
+// printing through the system's print dialog and saving as PDF. ShowModelsReport is
+// what the main window's and the editor's print commands call.
+#include "translation/Translater.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QScrollArea;
+
+namespace kivo {
+
+class TReportDocument;
+class TReportModule;
+
+class TfmReportPreview : public QDialog, public TTranslateEvents {
+    Q_OBJECT
+public:
+    // Shows the document (which must outlive the window) from its first page.
+    explicit TfmReportPreview(const TReportDocument& document, QWidget* parent = nullptr);
+    ~TfmReportPreview() override;
+
+    int Page() const { return CurrentPage; }
+    int PageCount() const;
+    void SetPage(int page);
+    // Zoom factor, 1 = the page at its real size on a 96 dpi screen.
+    double Zoom() const { return ZoomFactor; }
+    void SetZoom(double zoom);
+    // Asks for a file name (the file answerer in tests) and writes the PDF; false when
+    // cancelled or failed (the failure is shown).
+    bool SavePdf();
+    // Prints through the print dialog.
+    void Print();
+
+    void AfterTranslate(int language) override;
+
+private:
+    QAction* MakeAction(const char* name, const char* caption, const QKeySequence& shortcut = {});
+    void ShowPage();
+
+    const TReportDocument& Document;
+    int CurrentPage = 0;
+    double ZoomFactor = 1.0;
+    QScrollArea* Scroll = nullptr;
+    QLabel* PageView = nullptr;
+    QLabel* PageLabel = nullptr;
+    QAction *acFirst = nullptr, *acPrior = nullptr, *acNext = nullptr, *acLast = nullptr;
+    QAction *acZoomIn = nullptr, *acZoomOut = nullptr, *acPrint = nullptr, *acSavePdf = nullptr;
+};
+
+// The program's report module, made on first use.
+TReportModule& ReportModule();
+
+// Tests: called with the preview instead of showing it modally (null: show it).
+void SetPreviewObserver(std::function<void(TfmReportPreview&)> observer);
+
+// Shows the prepared models in the preview (nothing without a model) and, with
+// clearAfter, clears the models when the preview closes.
+void ShowModelsReport(QWidget* parent, bool clearAfter = true);
+
+} // namespace kivo
