@@ -223,6 +223,10 @@ public:
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &http);
         long proxyCode = 0;
         curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &proxyCode);
+        // libcurl also judges If-Modified-Since itself from Last-Modified when a server
+        // ignores the condition, and then drops the body: that is "not modified" too.
+        long unmet = 0;
+        curl_easy_getinfo(curl, CURLINFO_CONDITION_UNMET, &unmet);
         char* effective = nullptr;
         curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
         result.EffectiveUrl = effective != nullptr ? effective : request.Url;
@@ -243,9 +247,9 @@ public:
             }
             return result;
         }
-        if (http == 200) {
+        if (http == 200 && unmet == 0) {
             result.Status = THttpStatus::Ok;
-        } else if (http == 304) {
+        } else if (http == 304 || (unmet != 0 && http == 200)) {
             result.Status = THttpStatus::NotModified;
         } else if (http == 407 && !p.Server.empty()) {
             result.Status = THttpStatus::ProxyError;

@@ -40,6 +40,11 @@ void AddRoutes(httplib::Server& s)
         res.set_header("Last-Modified", "Wed, 21 Oct 2026 07:28:00 GMT");
         res.set_content(kBody, "application/xml");
     });
+    // A server that ignores conditions and answers an old picture every time.
+    s.Get("/static", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Last-Modified", "Tue, 01 Jan 2019 00:00:00 GMT");
+        res.set_content(kBody, "image/png");
+    });
     s.Get("/missing", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
     s.Get("/redirect", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/ok"); });
     s.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
@@ -104,6 +109,9 @@ TEST_F(HttpClientTest, EveryEndingLeavesEitherTheWholeNewFileOrTheOldOne)
         {"/redirect", {}, THttpStatus::Ok, 200, kBody, ""},
         {"/ok", since, THttpStatus::NotModified, 304, "OLD", ""},
         {"/ok", etag, THttpStatus::NotModified, 304, "OLD", ""},
+        // libcurl drops the body and reports 304 itself.
+        {"/static", since, THttpStatus::NotModified, 304, "OLD", ""},
+        {"/static", {}, THttpStatus::Ok, 200, kBody, ""},
         {"/missing", {}, THttpStatus::HttpError, 404, "OLD", "404 Not Found"},
         {"/loop", twoRedirects, THttpStatus::TooManyRedirects, 302, "OLD", "Too many redirects"},
         {"/big", limit, THttpStatus::TooLarge, 200, "OLD", "larger than the limit of 1000 bytes"},
