@@ -49,6 +49,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     commands.push_back(MakeClimateCommand());
     commands.push_back(MakeSettingsCommand());
     commands.push_back(MakeMaterialsCommand());
+    commands.push_back(MakePicturesCommand());
+    commands.push_back(MakeLibraryUpdateCommand());
     for (auto& command : commands)
         command->Add(app);
 

@@ -31,5 +31,8 @@ std::unique_ptr<TCliCommand> MakeClimateCommand();
 std::unique_ptr<TCliCommand> MakeSettingsCommand();
 std::unique_ptr<TCliCommand> MakeMaterialsCommand();
 std::unique_ptr<TCliCommand> MakeDrawCommand();
+std::unique_ptr<TCliCommand> MakePicturesCommand();
+// "library update"; added after MakeLibraryCommand.
+std::unique_ptr<TCliCommand> MakeLibraryUpdateCommand();
 
 } // namespace kivo

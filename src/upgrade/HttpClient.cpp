@@ -334,6 +334,14 @@ THttpProxySettings THttpClient::CurrentProxy() const
     return settings;
 }
 
+THttpRequest THttpClient::Request(const std::string& url, const THttpOptions& options) const
+{
+    THttpRequest request{url, options, CurrentProxy()};
+    if (request.Options.CaFile.empty())
+        request.Options.CaFile = CaFile;
+    return request;
+}
+
 THttpResult THttpClient::Get(const std::string& url, const std::string& destination, const THttpOptions& options,
                              const THttpProgress& progress)
 {
@@ -350,7 +358,7 @@ THttpResult THttpClient::Get(const std::string& url, const std::string& destinat
             return result;
         }
         const THttpTransport::TSink sink = [&temp](const char* data, std::size_t size) { return temp.Write(data, size); };
-        result = Transport->Fetch({url, options, CurrentProxy()}, sink, progress);
+        result = Transport->Fetch(Request(url, options), sink, progress);
         const bool closed = temp.Close();
         if (result.Status != THttpStatus::Ok)
             return result;
@@ -374,7 +382,7 @@ THttpResult THttpClient::GetText(const std::string& url, const THttpOptions& opt
             body.append(data, size);
             return true;
         };
-        result = Transport->Fetch({url, options, CurrentProxy()}, sink, progress);
+        result = Transport->Fetch(Request(url, options), sink, progress);
         if (result.Ok())
             result.Body = std::move(body);
     } catch (const std::exception& e) {

@@ -109,6 +109,8 @@ public:
     // The proxy of every request. Unset (the default): "proxy.dat" is read before each
     // request (LoadProxyParams), so a change in the proxy window applies at once.
     std::optional<TProxyParams> Proxy;
+    // Extra trusted authorities (PEM file) of every request whose options name none.
+    std::string CaFile;
 
     // Downloads the address into the file `destination` (see the header comment for the
     // temporary file). Never throws.
@@ -121,6 +123,7 @@ public:
     THttpProxySettings CurrentProxy() const;
 
 private:
+    THttpRequest Request(const std::string& url, const THttpOptions& options) const;
     std::unique_ptr<THttpTransport> Transport;
 };
 
