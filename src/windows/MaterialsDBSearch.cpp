@@ -132,9 +132,9 @@ void TfmMaterialsDBSearch::BuildActions()
     TestAction = MakeAction("meTest", QStringLiteral("TEST (only dev version)"));
 
     // Windows that come with later work: present, not yet usable.
-    for (QAction* later : {acExport, acEditMaterials, acCheckUpdates, acUpdateImages, acPrint, acProxy,
-                           acUpgrade, TestAction})
+    for (QAction* later : {acExport, acEditMaterials, acPrint, acUpgrade, TestAction})
         later->setEnabled(false);
+    ConnectDownloads();
 
     connect(acAdd, &QAction::triggered, this, &TfmMaterialsDBSearch::AddConstruction);
     connect(acEdit, &QAction::triggered, this, &TfmMaterialsDBSearch::ModifyConstruction);

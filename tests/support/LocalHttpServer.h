@@ -14,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <atomic>
 #include <thread>
 
 namespace kivo::test {
@@ -99,6 +100,41 @@ public:
 private:
     bool Tls = false;
     std::thread Thread;
+};
+
+// A forwarding proxy for plain HTTP that asks for Basic credentials "alice" and
+// "pa:ss w0rd".
+class TAuthenticatingProxy {
+public:
+    TAuthenticatingProxy()
+    {
+        Proxy.Server->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+            // "Basic " + base64("alice:pa:ss w0rd")
+            if (req.get_header_value("Proxy-Authorization") != "Basic YWxpY2U6cGE6c3MgdzByZA==") {
+                res.status = 407;
+                res.set_header("Proxy-Authenticate", "Basic realm=\"test\"");
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            ++Forwarded;
+            const std::string prefix = "http://127.0.0.1:";
+            const auto slash = req.target.find('/', prefix.size());
+            if (req.target.rfind(prefix, 0) != 0 || slash == std::string::npos) {
+                res.status = 400;
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            httplib::Client upstream("127.0.0.1", std::stoi(req.target.substr(prefix.size())));
+            if (auto answer = upstream.Get(req.target.substr(slash).c_str())) {
+                res.status = answer->status;
+                res.set_content(answer->body, answer->get_header_value("Content-Type").c_str());
+            } else {
+                res.status = 502;
+            }
+            return httplib::Server::HandlerResponse::Handled;
+        });
+        Proxy.Start();
+    }
+    TLocalHttpServer Proxy;
+    std::atomic<int> Forwarded{0};
 };
 
 } // namespace kivo::test
