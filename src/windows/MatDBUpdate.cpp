@@ -64,6 +64,12 @@ TfmMatDBUpdate::TfmMatDBUpdate(TMaterialList& library, QString serviceUrl, QWidg
     setPage(kDownloadPage, BuildDownloadPage());
     setOption(QWizard::NoBackButtonOnLastPage, false);
     resize(720, 480);
+    // The buttons under the dictionary's keys (the walk takes the key after "__").
+    const std::pair<QWizard::WizardButton, const char*> names[] = {
+        {QWizard::BackButton, "bb__Back"},  {QWizard::NextButton, "bb__Next"}, {QWizard::FinishButton, "bb__Finish"},
+        {QWizard::CancelButton, "bb__Cancel"}, {QWizard::CommitButton, "bbCommit"}, {QWizard::HelpButton, "bbHelp"}};
+    for (const auto& [which, name] : names)
+        button(which)->setObjectName(QString::fromLatin1(name));
     ShowProxy();
     TranslateForm(this);
 }
@@ -135,6 +141,10 @@ QWizardPage* TfmMatDBUpdate::BuildDownloadPage()
 void TfmMatDBUpdate::AfterTranslate(int)
 {
     setWindowTitle(DictText("fmMatDBUpdate_caption", "Mise à jour des base de donnée de materiaux"));
+    setButtonText(QWizard::BackButton, DictText("Back", "< &Précédent"));
+    setButtonText(QWizard::NextButton, DictText("Next", "&Suivant >"));
+    setButtonText(QWizard::FinishButton, DictText("Finish", "&Terminer"));
+    setButtonText(QWizard::CancelButton, DictText("Cancel", "&Annuler"));
     if (auto* intro = findChild<QLabel*>(QStringLiteral("laIntro")))
         intro->setText(DictText("MatDBUpdateIntro",
                                 "Cet assistant télécharge les nouvelles éditions des librairies des fabricants depuis "
