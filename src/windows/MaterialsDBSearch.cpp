@@ -132,7 +132,7 @@ void TfmMaterialsDBSearch::BuildActions()
     TestAction = MakeAction("meTest", QStringLiteral("TEST (only dev version)"));
 
     // Windows that come with later work: present, not yet usable.
-    for (QAction* later : {acExport, acEditMaterials, acPrint, acUpgrade, TestAction})
+    for (QAction* later : {acEditMaterials, acPrint, acUpgrade, TestAction})
         later->setEnabled(false);
     ConnectDownloads();
 

@@ -1,11 +1,13 @@
-// The main window's download commands: updating manufacturers' libraries, fetching
-// every catalogue picture and the proxy settings they go through.
+// The main window's library commands: updating manufacturers' libraries, fetching
+// every catalogue picture, the proxy settings they go through, and saving user entries
+// into a library file.
 #include "windows/MaterialsDBSearch.h"
 
 #include "app/Varomel.h"
 #include "materials/CatalogueDocuments.h"
 #include "windows/EntryInfoPages.h"
 #include "windows/LoadImages.h"
+#include "windows/MatDBExport.h"
 #include "windows/MatDBUpdate.h"
 #include "windows/ProxyParams.h"
 #include "windows/UiText.h"
@@ -19,6 +21,7 @@ void TfmMaterialsDBSearch::ConnectDownloads()
     connect(acCheckUpdates, &QAction::triggered, this, &TfmMaterialsDBSearch::CheckMaterialUpdates);
     connect(acUpdateImages, &QAction::triggered, this, &TfmMaterialsDBSearch::UpdateAllImages);
     connect(acProxy, &QAction::triggered, this, &TfmMaterialsDBSearch::EditProxy);
+    connect(acExport, &QAction::triggered, this, [this] { ExportMaterialsDB(this); });
 }
 
 void TfmMaterialsDBSearch::CheckMaterialUpdates()

@@ -4,6 +4,7 @@
 #include "windows/EditMaterials.h"
 #include "windows/KivoOptions.h"
 #include "windows/LoadImages.h"
+#include "windows/MatDBExport.h"
 #include "windows/MatDBUpdate.h"
 #include "windows/ProxyParams.h"
 #include "windows/MaterialReplace.h"
@@ -105,6 +106,8 @@ private slots:
                     QTRY_VERIFY(!update.Busy());
                     TfmLoadImages images({}, sandbox.User() + QStringLiteral("cache/"), &window);
                     images.show();
+                    TfmMatDBExport exporter(dm->Materials(), &window);
+                    exporter.show();
                 }
                 // The construction editor on a shipped wall with an air layer, every page and menu.
                 {

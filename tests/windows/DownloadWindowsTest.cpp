@@ -1,11 +1,15 @@
-// The download windows against local servers: the proxy dialog and its connection
-// test, the library update wizard from index to installed library, and the bulk
-// picture download window.
+// The library windows: against local servers the proxy dialog and its connection
+// test, the library update wizard from index to installed library and the bulk
+// picture download window; and the export of user entries into a library file.
 #include "helpers/Digests.h"
 #include "materials/MaterialList.h"
 #include "upgrade/ProxyParams.h"
 #include "windows/LoadImages.h"
+#include "windows/MatDBExport.h"
 #include "windows/MatDBUpdate.h"
+#include "windows/Seams.h"
+#include "materials/MaterialsDB.h"
+#include "support/TempFolder.h"
 #include "windows/ProxyParams.h"
 #include "windows/WindowsTestSupport.h"
 
@@ -16,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -216,6 +221,56 @@ private slots:
         // The close button closes before the countdown ends.
         close->click();
         QVERIFY(!w.isVisible());
+    }
+
+    void exportWritesTheChosenEntriesAndReloadsASelection()
+    {
+        test::TTempFolder root;
+        const std::string brick = "B1000000-0000-4000-8000-000000000001";
+        test::WriteFile(root / "user/MaterialsDBCustom.cel",
+                        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<materials company=\"Me\" "
+                        "companyid=\"FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF\" ver=\"1\" crd=\"45000\" verXML=\"2\">\n"
+                        "<material id=\"" + brick + "\" type=\"simple\"><information group=\"Others\"><names>"
+                        "<name lang=\"fr\">Ma brique</name></names></information><layers><layer "
+                        "id=\"B1100000-0000-4000-8000-000000000001\"><thermal lambda_value=\"0.5\" mu_min=\"5\" "
+                        "mu_max=\"10\" therm_capa=\"0.25\"/><physical density=\"1000\"/></layer></layers></material>\n"
+                        "<material id=\"B2000000-0000-4000-8000-000000000002\" readonly=\"0\" type=\"construction\">"
+                        "<information wall=\"1\"><names><name lang=\"fr\">Mon mur</name></names></information>"
+                        "<construction>001[1;0:0.2@B1100000-0000-4000-8000-000000000001;]</construction></material>\n"
+                        "</materials>\n");
+        TMaterialList list({root / "MCT/", root / "user/", {}});
+        std::vector<std::string> errors;
+        list.LoadAll(errors);
+        const QString target = QString::fromStdString(root / "out/Shared.cel");
+        SetFileAnswerer([target](const TFileRequest&) { return target; });
+
+        TfmMatDBExport w(list);
+        auto* ok = w.findChild<QPushButton*>(QStringLiteral("bb__Ok"));
+        QCOMPARE(w.Available()->count(), 2);
+        QVERIFY(!ok->isEnabled());
+        w.Available()->selectAll();
+        w.MoveSelected(true);
+        QCOMPARE(w.Chosen()->count(), 2);
+        QVERIFY(ok->isEnabled());
+        QCOMPARE(w.findChild<QLabel*>(QStringLiteral("laStatus"))->text(), QStringLiteral("0 / 2"));
+        w.Chosen()->item(0)->setSelected(true);
+        w.MoveSelected(false);
+        QCOMPARE(w.Chosen()->count(), 1);
+        QVERIFY(w.Save());
+        TMaterialsDB saved(nullptr, false, 2);
+        QCOMPARE(saved.LoadFromFile(target.toStdString()), int(mdbOk));
+        QCOMPARE(saved.Count(), 1);
+        QCOMPARE(saved.Edition(), 1);
+
+        // The saved file's selection comes back, and saving over it raises its edition.
+        TfmMatDBExport again(list);
+        again.LoadSelection(target);
+        QCOMPARE(again.Chosen()->count(), 1);
+        QCOMPARE(again.Available()->count(), 1);
+        QVERIFY(again.Save());
+        QCOMPARE(saved.LoadFromFile(target.toStdString()), int(mdbOk));
+        QCOMPARE(saved.Edition(), 2);
+        SetFileAnswerer({});
     }
 };
 
