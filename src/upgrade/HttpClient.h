@@ -86,8 +86,8 @@ struct THttpRequest {
 };
 
 // The network side of the client; tests may put their own in its place. Fetch passes
-// the body in pieces to Sink (false from Sink aborts with FileError, or TooLarge when
-// the sink says so through the result) and fills everything of the result but Body.
+// the body in pieces to Sink (Sink answering false aborts the transfer with FileError),
+// enforces Options.MaxBytes (TooLarge) and fills everything of the result but Body.
 class THttpTransport {
 public:
     virtual ~THttpTransport() = default;
