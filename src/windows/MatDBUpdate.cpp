@@ -1,6 +1,7 @@
 #include "windows/MatDBUpdate.h"
 
 #include "app/Varomel.h"
+#include "helpers/IniFile.h"
 #include "upgrade/HttpClient.h"
 #include "windows/ProxyParams.h"
 #include "windows/UiText.h"
@@ -12,6 +13,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWizardPage>
+
+#include <fstream>
+#include <iterator>
 
 namespace kivo {
 
@@ -49,6 +53,25 @@ QString NetworkErrorText(const THttpResult& r)
     else
         text += QLatin1Char('\n') + DictText("ContactYourNetAdmin", "Contactez votre administrateur réseau.");
     return text + QLatin1Char('\n') + Q(r.Error);
+}
+
+// The shared library files the user registered to keep up to date (name, path).
+std::vector<std::pair<std::string, std::string>> RegisteredLibraryFiles()
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    if (dmVaromel == nullptr)
+        return files;
+    try {
+        const TMemIniFileEx ini(dmVaromel->OptionFileName(TDataLocation::UserData));
+        for (const std::string& line : ini.ReadSectionValues(kMaterialsDBFilesSection)) {
+            const auto eq = line.find('=');
+            if (eq != std::string::npos && eq + 1 < line.size())
+                files.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+        }
+    } catch (const std::exception&) {
+        // an unreadable option file registers nothing
+    }
+    return files;
 }
 
 } // namespace
@@ -217,6 +240,7 @@ void TfmMatDBUpdate::IndexArrived(const THttpResult& r)
         try {
             Infos = ParseProducerIndex(r.Body);
             CompareWithInstalled(Infos, Library);
+            AddRegisteredFiles(Infos, RegisteredLibraryFiles(), Library);
         } catch (const EMatDBUpdateError& e) {
             Infos.clear();
             IndexError->setText(Q(e.what()));
@@ -288,7 +312,13 @@ void TfmMatDBUpdate::StartDownloads()
             PostToUi(this, [this, i, running] { SetStatus(i, running); });
             std::string text;
             std::string error;
-            if (f.FromIndex) {
+            if (!f.FromIndex) {
+                // A registered shared file: read as it is now.
+                std::ifstream in(f.Address, std::ios::binary);
+                text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                if (!in.good() && !in.eof())
+                    error = "Unable to read " + f.Address;
+            } else {
                 THttpOptions o;
                 o.MaxBytes = kMaxLibraryBytes;
                 const THttpResult r = client.GetText(f.Address, o);

@@ -1,6 +1,7 @@
 // The library windows: against local servers the proxy dialog and its connection
 // test, the library update wizard from index to installed library and the bulk
 // picture download window; and the export of user entries into a library file.
+#include "app/Varomel.h"
 #include "helpers/Digests.h"
 #include "materials/MaterialList.h"
 #include "upgrade/ProxyParams.h"
@@ -177,6 +178,31 @@ private slots:
         for (int i = 0; i < dm->Materials().MaterialCount(); ++i)
             found = found || dm->Materials().Material(i).Name(0).find("New wool") != std::string::npos;
         QVERIFY(found);
+    }
+
+    void updateWizardTakesARegisteredSharedFile()
+    {
+        test::TKivoSandbox sandbox;
+        auto dm = sandbox.StartDataModule();
+        dm->RunLoadingSequence({}, {});
+        test::TTempFolder shared;
+        const std::string company = "7C7C7C7C-0000-4000-8000-00000000000C";
+        test::WriteFile(shared / "Shared.cel", test::MakerLibrary(company, 3, 45000, "Shared wool"));
+        QVERIFY(dm->WriteSetting(TDataLocation::UserData, "MaterialsDBFiles", "Shared.cel", shared / "Shared.cel"));
+        test::TMaterialsService service;
+        service.PutIndex({});
+
+        TfmMatDBUpdate w(dm->Materials(), QString::fromStdString(service.Url("/")));
+        w.show();
+        w.next();
+        QTRY_VERIFY(!w.Busy());
+        QCOMPARE(w.Files().size(), std::size_t{1});
+        QVERIFY(!w.Files()[0].FromIndex);
+        QVERIFY(w.Files()[0].UpdateWanted);
+        w.next();
+        QTRY_VERIFY(w.button(QWizard::FinishButton)->isEnabled());
+        QVERIFY(w.Installed());
+        QVERIFY(ReadAll(sandbox.Program() + QStringLiteral("MCT/Shared.cel")).find("Shared wool") != std::string::npos);
     }
 
     void updateWizardShowsAnUnusableIndex()
