@@ -4,9 +4,12 @@
 #include "helpers/IniFile.h"
 #include "upgrade/HttpClient.h"
 #include "windows/ProxyParams.h"
+#include "windows/Seams.h"
 #include "windows/UiText.h"
 #include "windows/WindowTranslation.h"
 
+#include <QAction>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -142,9 +145,25 @@ QWizardPage* TfmMatDBUpdate::BuildIndexPage()
             Infos[static_cast<std::size_t>(i)].UpdateWanted = item->checkState(0) == Qt::Checked;
         page->Changed();
     });
+    AddButton = new QPushButton(QStringLiteral("&Ajouter"), page);
+    AddButton->setObjectName(QStringLiteral("bb__Add"));
+    connect(AddButton, &QPushButton::clicked, this, &TfmMatDBUpdate::AddLibraryFile);
+    DeleteAction = new QAction(page);
+    DeleteAction->setObjectName(QStringLiteral("acDeleteFile"));
+    FileList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    FileList->addAction(DeleteAction);
+    connect(DeleteAction, &QAction::triggered, this, &TfmMatDBUpdate::RemoveLibraryFile);
+    connect(FileList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        const int i = item != nullptr ? item->data(0, Qt::UserRole).toInt() : -1;
+        const bool registered = i >= 0 && i < static_cast<int>(Infos.size()) && !Infos[static_cast<std::size_t>(i)].FromIndex;
+        DeleteAction->setEnabled(registered);
+        DeleteAction->setText(DictText("DeleteName", "Effacer \"%s%\"")
+                                  .replace(QStringLiteral("%s%"), registered ? item->text(0) : QString()));
+    });
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(IndexError);
     layout->addWidget(FileList);
+    layout->addWidget(AddButton, 0, Qt::AlignLeft);
     return page;
 }
 
@@ -269,6 +288,62 @@ void TfmMatDBUpdate::FillIndexList()
             item->setDisabled(true);
     }
     FileList->header()->resizeSections(QHeaderView::ResizeToContents);
+}
+
+bool TfmMatDBUpdate::RegisterLibraryFile(const QString& path)
+{
+    const std::string file = S(path);
+    const QString base = QFileInfo(path).completeBaseName();
+    bool listed = false;
+    for (const TFileInfo& f : Infos)
+        listed = listed || (!f.FromIndex && f.Address == file);
+    if (!QFileInfo(path).isFile() || listed || base.compare(QStringLiteral("MaterialsDBCustom"), Qt::CaseInsensitive) == 0 ||
+        base.compare(QStringLiteral("ProjectsDBCustom"), Qt::CaseInsensitive) == 0)
+        return false;
+    const std::string name = S(QFileInfo(path).fileName());
+    if (dmVaromel != nullptr)
+        dmVaromel->WriteSetting(TDataLocation::UserData, kMaterialsDBFilesSection, name, file);
+    AddRegisteredFiles(Infos, {{name, file}}, Library);
+    FillIndexList();
+    static_cast<TUpdatePage*>(page(kIndexPage))->Changed();
+    return true;
+}
+
+bool TfmMatDBUpdate::UnregisterLibraryFile(int row)
+{
+    QTreeWidgetItem* item = FileList->topLevelItem(row);
+    const int i = item != nullptr ? item->data(0, Qt::UserRole).toInt() : -1;
+    if (i < 0 || i >= static_cast<int>(Infos.size()) || Infos[static_cast<std::size_t>(i)].FromIndex)
+        return false;
+    if (dmVaromel != nullptr) {
+        try {
+            TMemIniFileEx ini(dmVaromel->OptionFileName(TDataLocation::UserData));
+            ini.DeleteKey(kMaterialsDBFilesSection, Infos[static_cast<std::size_t>(i)].Name);
+            ini.UpdateFile();
+        } catch (const std::exception& e) {
+            ShowError(this, Q(e.what()));
+        }
+    }
+    Infos.erase(Infos.begin() + i);
+    FillIndexList();
+    static_cast<TUpdatePage*>(page(kIndexPage))->Changed();
+    return true;
+}
+
+void TfmMatDBUpdate::AddLibraryFile()
+{
+    QString filter = DictText("FilesFilter_MaterialsDB", "Librairie de constructions (%MatDB%)|%MatDB%");
+    filter.replace(QStringLiteral("%MatDB%"), QStringLiteral("*.cel"));
+    const QString path = AskFileName(this, {false, windowTitle(), QString(), filter.section(QLatin1Char('|'), 0, 0)});
+    if (!path.isEmpty() && !RegisterLibraryFile(path))
+        ShowError(this, DictText("MatDBFileRefused", "Ce fichier ne peut pas être ajouté à la liste.") +
+                            QLatin1Char('\n') + path);
+}
+
+void TfmMatDBUpdate::RemoveLibraryFile()
+{
+    if (FileList->currentItem() != nullptr)
+        UnregisterLibraryFile(FileList->indexOfTopLevelItem(FileList->currentItem()));
 }
 
 void TfmMatDBUpdate::SetStatus(std::size_t index, const QString& status)

@@ -23,6 +23,12 @@ class TMaterialList;
 class TfmMatDBUpdate : public QWizard, public TTranslateEvents {
     Q_OBJECT
 public:
+    // Registers another shared library file (it must exist, must not be the custom or
+    // project library and must not be listed yet); false when refused.
+    bool RegisterLibraryFile(const QString& path);
+    // Forgets the registered file of a row of the index list; index entries stay.
+    bool UnregisterLibraryFile(int row);
+
     TfmMatDBUpdate(TMaterialList& library, QString serviceUrl, QWidget* parent = nullptr);
     ~TfmMatDBUpdate() override;
     // True when at least one library was installed.
@@ -50,6 +56,8 @@ private:
     void FillIndexList();
     void StartDownloads();
     void SetStatus(std::size_t index, const QString& status);
+    void AddLibraryFile();
+    void RemoveLibraryFile();
     bool AnyTicked() const;
 
     TMaterialList& Library;
@@ -63,6 +71,8 @@ private:
     QPushButton* ProxyButton = nullptr;
     QLabel* IndexError = nullptr;
     QTreeWidget* FileList = nullptr;
+    QPushButton* AddButton = nullptr;
+    class QAction* DeleteAction = nullptr;
     QTreeWidget* DownloadList = nullptr;
     TBackgroundJob Job;
 

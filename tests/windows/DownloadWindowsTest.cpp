@@ -203,6 +203,23 @@ private slots:
         QTRY_VERIFY(w.button(QWizard::FinishButton)->isEnabled());
         QVERIFY(w.Installed());
         QVERIFY(ReadAll(sandbox.Program() + QStringLiteral("MCT/Shared.cel")).find("Shared wool") != std::string::npos);
+
+        // Registering and forgetting files on the index page.
+        TfmMatDBUpdate again(dm->Materials(), QString::fromStdString(service.Url("/")));
+        again.show();
+        again.next();
+        QTRY_VERIFY(!again.Busy());
+        test::WriteFile(shared / "MaterialsDBCustom.cel", test::MakerLibrary(company, 1, 45000, "Mine"));
+        test::WriteFile(shared / "More.cel", test::MakerLibrary("8D8D8D8D-0000-4000-8000-00000000000D", 1, 45000, "More"));
+        QVERIFY(!again.RegisterLibraryFile(QString::fromStdString(shared / "Shared.cel")));       // listed already
+        QVERIFY(!again.RegisterLibraryFile(QString::fromStdString(shared / "MaterialsDBCustom.cel")));
+        QVERIFY(!again.RegisterLibraryFile(QString::fromStdString(shared / "none.cel")));
+        QVERIFY(again.RegisterLibraryFile(QString::fromStdString(shared / "More.cel")));
+        QCOMPARE(again.Files().size(), std::size_t{2});
+        QCOMPARE(dm->ReadSetting("MaterialsDBFiles", "More.cel", ""), shared / "More.cel");
+        QVERIFY(again.UnregisterLibraryFile(0));
+        QCOMPARE(again.Files().size(), std::size_t{1});
+        QCOMPARE(dm->ReadSetting("MaterialsDBFiles", "Shared.cel", ""), std::string());
     }
 
     void updateWizardShowsAnUnusableIndex()
