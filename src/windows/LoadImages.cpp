@@ -45,6 +45,7 @@ TfmLoadImages::TfmLoadImages(std::vector<TPictureJob> jobs, QString folder, QWid
 TfmLoadImages::~TfmLoadImages()
 {
     Stop = true;
+    Closing = true;
     Job.Join();
 }
 
@@ -88,7 +89,7 @@ void TfmLoadImages::StartDownloads()
                     Current->setValue(static_cast<int>(got));
                 }
             });
-            return true;  // a stop takes effect before the next picture
+            return !Closing;  // a stop by the user takes effect before the next picture
         };
         events.Finished = [this](std::size_t, const THttpResult&) { PostToUi(this, [this] { Current->hide(); }); };
         std::vector<THttpResult> results;

@@ -45,7 +45,8 @@ private:
     std::vector<THttpResult> Outcomes;
     bool Running = false;
     bool Started = false;
-    std::atomic<bool> Stop{false};
+    std::atomic<bool> Stop{false};     // the user asked to stop: after the current picture
+    std::atomic<bool> Closing{false};  // the window goes away: the current transfer too
     int Countdown = 10;
     QString CloseCaption;
     QProgressBar* Overall = nullptr;
