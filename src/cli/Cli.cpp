@@ -66,6 +66,8 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     commands.push_back(MakeZipCommand());
     commands.push_back(MakeUpgradeCommand());
     commands.push_back(MakeReportCommand());
+    commands.push_back(MakePicturesCommand());
+    commands.push_back(MakeLibraryUpdateCommand());
     for (auto& command : commands)
         command->Add(app);
 

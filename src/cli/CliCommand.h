@@ -34,5 +34,8 @@ std::unique_ptr<TCliCommand> MakeDrawCommand();
 std::unique_ptr<TCliCommand> MakeZipCommand();
 std::unique_ptr<TCliCommand> MakeUpgradeCommand();
 std::unique_ptr<TCliCommand> MakeReportCommand();
+std::unique_ptr<TCliCommand> MakePicturesCommand();
+// "library update"; added after MakeLibraryCommand.
+std::unique_ptr<TCliCommand> MakeLibraryUpdateCommand();
 
 } // namespace kivo

@@ -3,6 +3,10 @@
 #include "helpers/Digests.h"
 #include "helpers/Text.h"
 #include "materials/MaterialEntries.h"
+#include "materials/MaterialList.h"
+#include "materials/MaterialsDB.h"
+
+#include <algorithm>
 
 #include <array>
 #include <utility>
@@ -64,6 +68,45 @@ std::vector<TCatalogueDocument> CatalogueDocuments(const TBasicMaterialDB& entry
         doc.Text = d->GetText(webinfo_props::text);
         doc.Size = d->GetFloat(webinfo_props::size);
         out.push_back(std::move(doc));
+    }
+    return out;
+}
+
+const TOMatdb_webinfo* FirstPicture(const TBasicMaterialDB& entry, std::string_view languageCode)
+{
+    for (int i = 0;; ++i) {
+        const TOMatdb_webinfo* d = entry.WebInfo(i);
+        if (d == nullptr)
+            return nullptr;
+        if (PassesLanguageFilter(*d, languageCode) && DocumentKind(*d).Kind == kDocumentPicture)
+            return d;
+    }
+}
+
+std::vector<TCataloguePicture> CollectCataloguePictures(const TMaterialList& library, std::string_view languageCode,
+                                                        const std::vector<std::string>& entryIds)
+{
+    std::vector<TCataloguePicture> out;
+    const auto wanted = [&entryIds](const std::string& id) {
+        return entryIds.empty() ||
+               std::any_of(entryIds.begin(), entryIds.end(), [&id](const std::string& w) { return SameText(w, id); });
+    };
+    for (int f = 0; f < library.LibraryCount(); ++f) {
+        const TMaterialsDB* db = library.Library(f);
+        if (db == nullptr)
+            continue;
+        for (int e = 0; e < db->Count(); ++e) {
+            const auto* entry = dynamic_cast<const TBTKMaterialDB*>(&db->Entry(e));
+            if (entry == nullptr || !wanted(entry->Id()))
+                continue;
+            for (int i = 0;; ++i) {
+                const TOMatdb_webinfo* d = entry->WebInfo(i);
+                if (d == nullptr)
+                    break;
+                if (PassesLanguageFilter(*d, languageCode) && DocumentKind(*d).Kind == kDocumentPicture)
+                    out.push_back({d->GetText(webinfo_props::href), ImageCacheName(*d), entry->Id()});
+            }
+        }
     }
     return out;
 }

@@ -10,6 +10,7 @@
 namespace kivo {
 
 class TBasicMaterialDB;
+class TMaterialList;
 class TOMatdb_webinfo;
 
 inline constexpr int kDocumentOther = 0;
@@ -38,5 +39,20 @@ struct TCatalogueDocument {
 };
 // The documents of an entry that pass the language filter, in order.
 std::vector<TCatalogueDocument> CatalogueDocuments(const TBasicMaterialDB& entry, std::string_view languageCode);
+
+// A catalogue picture to fetch: its address as stored and its cache name.
+struct TCataloguePicture {
+    std::string Address;
+    std::string CacheName;
+    std::string EntryId;  // the catalogue entry that lists it
+};
+// The first picture of a catalogue entry that passes the language filter; none when
+// the entry has none.
+const TOMatdb_webinfo* FirstPicture(const TBasicMaterialDB& entry, std::string_view languageCode);
+// Every picture of every catalogue ("btk") entry of the loaded files, in file and entry
+// order, that passes the language filter; an address listed by several entries comes
+// once per entry. With entryIds, only the entries of those identifiers (ignoring case).
+std::vector<TCataloguePicture> CollectCataloguePictures(const TMaterialList& library, std::string_view languageCode,
+                                                        const std::vector<std::string>& entryIds = {});
 
 } // namespace kivo

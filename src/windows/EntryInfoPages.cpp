@@ -5,12 +5,14 @@
 #include "materials/CatalogueDocuments.h"
 #include "materials/MaterialList.h"
 #include "render/Paint.h"
+#include "upgrade/PictureDownloads.h"
 #include "windows/Seams.h"
 #include "windows/UiText.h"
 
 #include <QDate>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -160,7 +162,8 @@ QWidget* TEntryInfoPages::BuildCataloguePage()
     Picture->setStyleSheet(QStringLiteral("background: white"));
     DownloadButton = new QPushButton(QStringLiteral("Télécharger l'image \r\ndepuis Internet"), ImagePanel);
     DownloadButton->setObjectName(QStringLiteral("bb__DownloadImage"));
-    DownloadButton->setEnabled(false); // downloads come with the HTTP client
+    connect(DownloadButton, &QPushButton::clicked, this, &TEntryInfoPages::DownloadEntryImage);
+    Picture->installEventFilter(this);
     imageLayout->addWidget(Picture);
     imageLayout->addWidget(DownloadButton, 0, Qt::AlignCenter);
 
@@ -365,6 +368,43 @@ void TEntryInfoPages::LoadEntryImage()
     Picture->setPixmap(QPixmap::fromImage(onWhite).scaled(QSize(360, 240), Qt::KeepAspectRatio, Qt::SmoothTransformation));
     Picture->show();
     DownloadButton->hide();
+}
+
+void TEntryInfoPages::DownloadEntryImage()
+{
+    if (ImageAddress.isEmpty() || ImageFile.isEmpty() || (PictureJob && PictureJob->Running()))
+        return;
+    DownloadButton->setEnabled(false);
+    const std::string address = S(ImageAddress);
+    const std::string file = S(ImageFile);
+    if (!PictureJob)
+        PictureJob = std::make_unique<TBackgroundJob>();
+    PictureJob->Start([this, address, file] {
+        THttpClient client;  // the saved proxy settings, or none
+        const THttpResult r = DownloadPicture(client, address, file);
+        PostToUi(this, [this, r, file] {
+            PictureJob->Join();
+            DownloadButton->setEnabled(true);
+            // Another entry may be shown by now: show the picture only if it is still this one.
+            if (S(ImageFile) == file)
+                LoadEntryImage();
+            if (!r.Ok())
+                ShowError(this, Q(r.Error));
+            emit PictureDownloaded();
+        });
+    });
+}
+
+bool TEntryInfoPages::eventFilter(QObject* watched, QEvent* event)
+{
+    // A double click on the picture fetches it again.
+    if (watched == Picture && event->type() == QEvent::MouseButtonDblClick && !ImageFile.isEmpty()) {
+        QFile::remove(ImageFile);
+        LoadEntryImage();
+        DownloadEntryImage();
+        return true;
+    }
+    return QStackedWidget::eventFilter(watched, event);
 }
 
 void TEntryInfoPages::LinkActivated(QTreeWidgetItem* item)

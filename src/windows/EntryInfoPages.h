@@ -6,6 +6,7 @@
 // translation; filled only for the selected row.
 #include "app/ConstructionRows.h"
 #include "materials/Construction.h"
+#include "windows/Background.h"
 
 #include <QStackedWidget>
 
@@ -60,6 +61,9 @@ public:
     void ShowConstruction(const TMatDBRec* row, const TMaterialList& library);
     // Shows the cached picture, or the download button.
     void LoadEntryImage();
+    // Fetches the shown entry's picture into its cache file and shows it; a failure is
+    // shown as an error message.
+    void DownloadEntryImage();
     // Column captions after a translation.
     void Retranslate();
     // The picture cache folder (the library's cache folder).
@@ -69,7 +73,12 @@ public:
     QTreeWidget* LayerTree() const { return Layers; }
     const QString& ImageCacheFile() const { return ImageFile; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
+    // The picture download ended (shown or failed).
+    void PictureDownloaded();
     // A double-click on the drawing or on the layer tree.
     void ConstructionDoubleClicked();
 
@@ -102,6 +111,7 @@ private:
     QString ImageFile;
     QString CacheFolder;
     int LastCatalogueTab = 0;
+    std::unique_ptr<TBackgroundJob> PictureJob;
 };
 
 } // namespace kivo

@@ -137,8 +137,9 @@ void TfmMaterialsDBSearch::BuildActions()
     TestAction = MakeAction("meTest", QStringLiteral("TEST (only dev version)"));
 
     // Windows that come with later work: present, not yet usable.
-    for (QAction* later : {acExport, acCheckUpdates, acUpdateImages, acProxy, TestAction})
+    for (QAction* later : {TestAction})
         later->setEnabled(false);
+    ConnectDownloads();
 
     connect(acAdd, &QAction::triggered, this, &TfmMaterialsDBSearch::AddConstruction);
     connect(acEdit, &QAction::triggered, this, &TfmMaterialsDBSearch::ModifyConstruction);

@@ -103,6 +103,11 @@ private:
     void EditMaterials();
     void HeaderClicked(int column);
     void OpenHelp();
+    // Downloads (MaterialsDBSearchDownloads.cpp): library update, catalogue pictures, proxy.
+    void ConnectDownloads();
+    void CheckMaterialUpdates();
+    void UpdateAllImages();
+    void EditProxy();
     TRowFilter CurrentFilter() const;
     void SetFilterLists(const TConstructionRows& rows);
     void ResetFilterListItem0();

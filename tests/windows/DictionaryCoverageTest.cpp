@@ -3,6 +3,10 @@
 #include "windows/About.h"
 #include "windows/EditMaterials.h"
 #include "windows/KivoOptions.h"
+#include "windows/LoadImages.h"
+#include "windows/MatDBExport.h"
+#include "windows/MatDBUpdate.h"
+#include "windows/ProxyParams.h"
 #include "windows/MaterialReplace.h"
 #include "windows/MaterialSearch.h"
 #include "materials/ConstructionText.h"
@@ -117,6 +121,19 @@ private slots:
                     upgrade.show();
                     upgrade.Next();
                     upgrade.close();
+                }
+                // The download windows; a closed local port stands for an unreachable service.
+                {
+                    TfmProxyParams proxy(TProxyParams{}, &window);
+                    proxy.show();
+                    TfmMatDBUpdate update(dm->Materials(), QStringLiteral("http://127.0.0.1:1/"), &window);
+                    update.show();
+                    update.next();
+                    QTRY_VERIFY(!update.Busy());
+                    TfmLoadImages images({}, sandbox.User() + QStringLiteral("cache/"), &window);
+                    images.show();
+                    TfmMatDBExport exporter(dm->Materials(), &window);
+                    exporter.show();
                 }
                 // The construction editor on a shipped wall with an air layer, every page and menu.
                 {
