@@ -1,6 +1,6 @@
 // kivo-cli upgrade: the upgrade check, download and signature check without windows,
-// against an upgrade list address (a folder or a "file://" address here; the desktop
-// program reaches the maker's server).
+// against an upgrade list address: "http://" or "https://" through the HTTP client and
+// the user's proxy, or a local folder or "file://" address.
 //   upgrade check    --list ADDR [--version 2.0.0] [--beta] [--all] [--lang 2]
 //   upgrade download --list ADDR [--packages ADDR] [--work DIR] [--name PACKAGE] [--key KEY]...
 //   upgrade verify   PACKAGE [--signature FILE] [--key KEY]... [--key-file PEM]...
@@ -56,7 +56,7 @@ void TUpgradeCommand::Add(CLI::App& app)
     Upgrade = app.add_subcommand("upgrade", "Check for upgrades, download and verify upgrade packages");
     Upgrade->require_subcommand(1);
     auto common = [&](CLI::App* c) {
-        c->add_option("--list", List, "Folder address of the upgrade list (a folder or file:// address)")->required();
+        c->add_option("--list", List, "Address of the upgrade list (http(s)://, a folder or file://)")->required();
         c->add_option("--version", Version, "The running version major.minor.build")->capture_default_str();
         c->add_flag("--beta", Beta, "Offer beta versions too");
         c->add_flag("--all", All, "Offer every version, older ones too");
@@ -117,7 +117,7 @@ int TUpgradeCommand::Run(std::ostream& out, std::ostream& err)
     s.ShowAll = All;
     s.Language = Language;
     s.TrustedKeys = Keys();
-    TLocalUpgradeSource source;
+    TNetworkUpgradeSource source;
     TUpgradeCheck check(source, s);
     if (!check.FetchList()) {
         err << "kivo-cli: " << check.ListAddress() << ": " << check.ResultCode << " " << check.ResultText << "\n";

@@ -1,8 +1,11 @@
 #include "upgrade/UpgradeSource.h"
 
+#include "upgrade/HttpClient.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <strings.h>
 
 namespace kivo {
 
@@ -42,6 +45,35 @@ TFetchResult TLocalUpgradeSource::Fetch(const std::string& address, const std::s
     if (in.bad() || !out.flush())
         return {-EIO, std::strerror(EIO)};
     return {200, "OK"};
+}
+
+} // namespace kivo
+
+namespace kivo {
+
+TFetchResult TNetworkUpgradeSource::Fetch(const std::string& address, const std::string& targetFile,
+                                          const TFetchProgress& progress)
+{
+    const auto starts = [&](const char* scheme) {
+        return address.size() >= std::strlen(scheme) && strncasecmp(address.c_str(), scheme, std::strlen(scheme)) == 0;
+    };
+    if (!starts("http://") && !starts("https://"))
+        return TLocalUpgradeSource().Fetch(address, targetFile, progress);
+    THttpOptions options;
+    const bool list = address.size() >= 4 && strcasecmp(address.c_str() + address.size() - 4, ".xml") == 0;
+    options.MaxBytes = list ? (std::uint64_t{4} << 20) : (std::uint64_t{1} << 30);
+    THttpClient client;
+    client.Proxy = Proxy;
+    const THttpResult r = client.Get(address, targetFile, options, progress);
+    if (r.Ok())
+        return {200, "OK"};
+    if (r.Status == THttpStatus::HttpError)
+        return {static_cast<int>(r.HttpCode), r.Error.empty() ? HttpStatusName(r.Status) : r.Error};
+    const int code = r.Status == THttpStatus::Cancelled ? -ECANCELED
+                     : r.Status == THttpStatus::Timeout ? -ETIMEDOUT
+                     : r.Status == THttpStatus::FileError ? -EIO
+                                                          : -ECONNREFUSED;
+    return {code, r.Error.empty() ? HttpStatusName(r.Status) : r.Error};
 }
 
 } // namespace kivo

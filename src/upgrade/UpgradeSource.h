@@ -2,8 +2,11 @@
 // Where upgrade lists and packages come from. The upgrade sequence asks one small
 // interface to copy an address into a local file; the desktop program gives it the
 // HTTP client, the tests and `kivo-cli upgrade --list PATH` a local folder.
+#include "upgrade/ProxyParams.h"
+
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace kivo {
@@ -34,6 +37,17 @@ public:
 // a read error minus its error number.
 class TLocalUpgradeSource : public IUpgradeSource {
 public:
+    TFetchResult Fetch(const std::string& address, const std::string& targetFile,
+                       const TFetchProgress& progress) override;
+};
+
+// Addresses of the network ("http://", "https://") through the HTTP client, with the
+// user's proxy and verified TLS; local folders and "file://" addresses as above.
+// Packages are limited to 1 GiB and a list to 4 MiB.
+class TNetworkUpgradeSource : public IUpgradeSource {
+public:
+    // The proxy of the requests; unset: the user's "proxy.dat" at each request.
+    std::optional<TProxyParams> Proxy;
     TFetchResult Fetch(const std::string& address, const std::string& targetFile,
                        const TFetchProgress& progress) override;
 };

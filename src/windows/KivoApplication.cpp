@@ -5,8 +5,10 @@
 #include "translation/DictionaryFile.h"
 #include "windows/ConstructionListModel.h"
 #include "windows/MaterialsDBSearch.h"
+#include "windows/ProxyParams.h"
 #include "windows/Seams.h"
 #include "windows/UiText.h"
+#include "windows/Upgrade.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -36,6 +38,14 @@ int RunKivo(int argc, char** argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/kivo/icons/kivo.svg")));
     // The desktop entry org.kivo.Kivo.desktop: its icon and name in docks and task bars (Wayland app id).
     QApplication::setDesktopFileName(QStringLiteral("org.kivo.Kivo"));
+    // Upgrades come over the network through the HTTP client and the user's proxy.
+    SetUpgradeSourceFactory([] { return std::make_unique<TNetworkUpgradeSource>(); });
+    TfmUpgrade::SetProxyEditor([](QWidget* parent) {
+        TProxyParams params;
+        EditProxyParams(params, parent);
+        THttpProxySettings settings;
+        return Q(ApplyProxyParams(settings, params));
+    });
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Kivo: U-values, condensation and dynamic behaviour of building constructions"));

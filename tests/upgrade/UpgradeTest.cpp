@@ -6,6 +6,7 @@
 #include "upgrade/Updater.h"
 #include "upgrade/Zip.h"
 
+#include "support/LocalHttpServer.h"
 #include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,39 @@ TEST(UpgradeCheck, OnlyASignedPackageIsArmed)
         EXPECT_EQ(Exists(check.PackageFile()), c.Expected == TUpgradeCheck::TDownload::Verified);
         EXPECT_EQ(source.Asked.front(), "file://" + pub.Server() + "/Kivo-upgrades.xml");
     }
+}
+
+// The same sequence over HTTP, as the program runs it: the list and the signed package
+// from a local server (the mirror answers 404, so the list server gives the package);
+// the package tampered on the server is refused and nothing stays.
+TEST(UpgradeCheck, OverHttpOnlyASignedPackageIsArmed)
+{
+    TPublished pub(std::map<std::string, std::string>{{"kivo", "new program"}});
+    test::TLocalHttpServer http;
+    http.Server->set_mount_point("/srv", pub.Server());
+    http.Server->set_mount_point("/mirror", pub.Mirror());
+    http.Start();
+    TUpgradeSettings settings = pub.Settings();
+    settings.ListAddress = http.Url("/srv/");
+    settings.PackageAddress = http.Url("/mirror/");
+    TNetworkUpgradeSource source;
+    source.Proxy = TProxyParams{};
+    const std::string package = pub.Server() + "/" + pub.Package, bytes = ReadFile(package);
+    for (const bool tampered : {false, true}) {
+        SCOPED_TRACE(tampered ? "tampered" : "signed");
+        WriteFile(package, tampered ? bytes.substr(0, bytes.size() - 1) + "x" : bytes);
+        TUpgradeCheck check(source, settings);
+        ASSERT_TRUE(check.FetchList()) << check.ResultText;
+        ASSERT_EQ(check.Choices.size(), 1u);
+        const auto outcome = check.Download(check.Choices[0].Upgrade.Upgrade);
+        EXPECT_EQ(outcome, tampered ? TUpgradeCheck::TDownload::Refused : TUpgradeCheck::TDownload::Verified)
+            << check.Message;
+        EXPECT_EQ(Exists(check.PackageFile()), !tampered);
+    }
+    settings.ListAddress = http.Url("/nowhere/");
+    TUpgradeCheck missing(source, settings);
+    EXPECT_FALSE(missing.FetchList());
+    EXPECT_EQ(missing.ResultCode, 404);
 }
 
 TEST(UpgradeCheck, ChoicesFollowTheMinimumBuildAndFailuresKeepTheirStatus)
