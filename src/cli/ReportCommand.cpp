@@ -3,6 +3,7 @@
 // texts; the calculation options come from an option file or the defaults, with the
 // climate given by id or name.
 #include "cli/CliCommand.h"
+#include "cli/CliLanguage.h"
 
 #include "app/Varomel.h"
 #include "calculation/SurfaceResistance.h"
@@ -30,7 +31,7 @@ namespace {
 
 struct TReportCommandOptions {
     std::vector<std::string> Entries, Constructions;
-    std::string MaterialsFile, Climate, OptionsFile, Language = "fr", Project, Pdf;
+    std::string MaterialsFile, Climate, OptionsFile, Language, Project, Pdf;
 };
 
 #ifdef KIVO_WITH_REPORT_PAGES
@@ -85,7 +86,7 @@ int RunReport(const TReportCommandOptions& o, std::ostream& out, std::ostream& e
         return ReportStartFailure(e, err);
     }
     TTranslater& texts = program->Translater();
-    const int language = texts.LanguageIndex(o.Language);
+    const int language = texts.LanguageIndex(CommandLanguage(o.Language));
     texts.SetLanguage(static_cast<std::uint8_t>(language));
     program->LoadClimates();
     std::vector<std::string> errors;
@@ -145,9 +146,7 @@ public:
         Command->add_option("--options-file", Options.OptionsFile,
                             "Option file (as Kivo.opt) whose section KivoCalcOptions gives the calculation options")
             ->check(CLI::ExistingFile);
-        Command->add_option("--lang", Options.Language, "Language of the report")
-            ->check(CLI::IsMember({"fr", "de", "en", "it"}))
-            ->capture_default_str();
+        AddLanguageOption(*Command, Options.Language, "Language of the report");
         Command->add_option("--project", Options.Project, "Project name printed on the later pages");
         Command->add_option("--pdf", Options.Pdf, "The PDF file to write")->required();
     }
