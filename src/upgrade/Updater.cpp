@@ -119,7 +119,7 @@ bool WaitForUpgradeLock(const std::string& lockFile, int timeoutSeconds)
     return taken;
 }
 
-bool StartDetached(const std::string& program, const std::vector<std::string>& arguments)
+int StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments)
 {
     std::vector<std::string> args{program};
     args.insert(args.end(), arguments.begin(), arguments.end());
@@ -133,7 +133,12 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
     pid_t pid = 0;
     int rc = posix_spawn(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
     posix_spawnattr_destroy(&attr);
-    return rc == 0;
+    return rc;
+}
+
+bool StartDetached(const std::string& program, const std::vector<std::string>& arguments)
+{
+    return StartDetachedProcess(program, arguments) == 0;
 }
 
 int RunUpdater(const std::vector<std::string>& arguments, const TUpdateLog& log, bool restart, int lockTimeoutSeconds)

@@ -31,6 +31,8 @@ bool WaitForUpgradeLock(const std::string& lockFile, int timeoutSeconds);
 
 // Starts a program detached (its own session); false when it cannot be started.
 bool StartDetached(const std::string& program, const std::vector<std::string>& arguments);
+// The same answering posix_spawn's error number (0: started).
+int StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments);
 
 // kivo-update's whole run from its arguments (lock file, program to restart, work
 // folder, extra trusted keys); answers the exit code. Restart can be turned off for tests.

@@ -1,6 +1,7 @@
 #include "upgrade/UpgradeCheck.h"
 
 #include "upgrade/PackageSignature.h"
+#include "upgrade/Updater.h"
 #include "upgrade/Zip.h"
 
 #include <cerrno>
@@ -177,18 +178,7 @@ bool StartUpdater(const std::string& programFolder, const std::string& workFolde
         return false;
     }
     fs::permissions(copy, fs::perms::owner_exec | fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
-    std::vector<std::string> args{copy.string()};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
-    pid_t pid = 0;
-    int rc = posix_spawn(&pid, copy.c_str(), nullptr, &attr, argv.data(), environ);
-    posix_spawnattr_destroy(&attr);
+    const int rc = StartDetachedProcess(copy.string(), arguments);
     if (rc != 0) {
         message = "cannot start " + copy.string() + ": " + std::strerror(rc);
         return false;
