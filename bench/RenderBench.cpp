@@ -1,5 +1,6 @@
 // The same drawings painted with Qt into a 1000 x 600 image, as the editor's boxes and the
 // report pictures paint them (offscreen platform, raster engine).
+#include "OffscreenMain.h"
 #include "DiagramsFixture.h"
 
 #include "render/Paint.h"
@@ -58,12 +59,5 @@ BENCHMARK(BM_PaintDiagramQImage)->Unit(benchmark::kMicrosecond)->MeasureProcessC
 
 int main(int argc, char** argv)
 {
-    static int qtArgc = 3;
-    static char name[] = "bench_render", option[] = "-platform", platform[] = "offscreen";
-    static char* qtArgv[] = {name, option, platform, nullptr};
-    QGuiApplication app(qtArgc, qtArgv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kivo::bench::RunOffscreen(argc, argv);
 }

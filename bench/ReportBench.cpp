@@ -1,5 +1,6 @@
 // Reports to PDF on the shipped data: one report of a wall with its condensation study
 // (model and PDF), and every shipped construction into one PDF.
+#include "OffscreenMain.h"
 #include "app/Varomel.h"
 #include "materials/MaterialEntries.h"
 #include "materials/MaterialList.h"
@@ -98,12 +99,5 @@ BENCHMARK(BM_ReportOfEveryConstruction)->Unit(benchmark::kMillisecond);
 // one per command (BM_ReportOfOneWallWithStart measures that case).
 int main(int argc, char** argv)
 {
-    static int qtArgc = 3;
-    static char name[] = "bench_reports", option[] = "-platform", platform[] = "offscreen";
-    static char* qtArgv[] = {name, option, platform, nullptr};
-    QGuiApplication app(qtArgc, qtArgv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return kivo::bench::RunOffscreen(argc, argv);
 }
