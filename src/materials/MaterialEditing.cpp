@@ -17,9 +17,11 @@ TSimpleMaterialDesc NewMaterialDesc(int group, std::size_t languages)
     return d;
 }
 
-TSimpleMaterialDesc DuplicateMaterialDesc(const TMaterial& m, std::size_t languages)
+namespace {
+
+// The values a material's description shows and edits, as they stand in the material.
+void CopyPhysicalValues(const TMaterial& m, TSimpleMaterialDesc& d)
 {
-    TSimpleMaterialDesc d = NewMaterialDesc(m.Group, languages);
     d.Density = m.Density;
     d.Lambda = m.Lambda;
     d.SpecificHeat = m.SpecificHeat;
@@ -27,6 +29,14 @@ TSimpleMaterialDesc DuplicateMaterialDesc(const TMaterial& m, std::size_t langua
     d.MuMax = m.MuMax;
     d.Emissivity = m.Emissivity;
     d.ThicknessMm = m.Thickness * 1000;
+}
+
+} // namespace
+
+TSimpleMaterialDesc DuplicateMaterialDesc(const TMaterial& m, std::size_t languages)
+{
+    TSimpleMaterialDesc d = NewMaterialDesc(m.Group, languages);
+    CopyPhysicalValues(m, d);
     d.LcaRef = m.HasLcaRef() ? m.LcaRef : std::string();
     return d;
 }
@@ -36,13 +46,7 @@ TSimpleMaterialDesc MaterialDesc(TMaterial& m)
     TSimpleMaterialDesc d;
     d.Names = m.Names;
     d.Group = m.Group;
-    d.Density = m.Density;
-    d.Lambda = m.Lambda;
-    d.SpecificHeat = m.SpecificHeat;
-    d.MuMin = m.MuMin;
-    d.MuMax = m.MuMax;
-    d.Emissivity = m.Emissivity;
-    d.ThicknessMm = m.Thickness * 1000;
+    CopyPhysicalValues(m, d);
     d.LcaRef = m.LcaRef;
     d.Formaldehyde = m.Formaldehyde;
     d.Tvoc = m.Tvoc;
