@@ -414,13 +414,21 @@ private:
             Cell(p, kColName, y, rowH, QStringLiteral("Rsi"), Font(kSmall));
             Cell(p, kColR, y, rowH, Q(FormatSig(3, "0", s.Rsi, Sep)), Font(kSmall));
         });
+        // Each layer with its source and name; the names alone when one of them would not fit.
+        bool withSource = true;
+        {
+            const QFontMetricsF metrics(Font(kSmall));
+            for (const TMatModelLayer& l : s.Layers)
+                withSource = withSource && metrics.horizontalAdvance(Q(l.CompanyMatName)) <= kColName.W - 10;
+        }
         for (const TMatModelLayer& l : s.Layers) {
-            Add(rowH, [this, &l, rowH](QPainter& p, int y) {
+            Add(rowH, [this, &l, rowH, withSource](QPainter& p, int y) {
                 const QFont f = Font(kSmall);
                 p.setPen(QPen(QColor(215, 215, 215), 1));
                 p.drawLine(kLeft, y, kLeft + kWidth, y);
                 Cell(p, kColNo, y, rowH, QString::number(l.LayerId), f);
-                const QString name = QFontMetricsF(f).elidedText(Q(l.CompanyMatName), Qt::ElideRight, kColName.W - 10);
+                const QString name = QFontMetricsF(f).elidedText(Q(withSource ? l.CompanyMatName : l.MatName),
+                                                                 Qt::ElideRight, kColName.W - 10);
                 Cell(p, kColName, y, rowH, name, f);
                 Cell(p, kColThick, y, rowH, Num(l.Thickness, 2, Sep), f);
                 Cell(p, kColLambda, y, rowH, Num(l.Lambda, 3, Sep), f);
