@@ -260,10 +260,13 @@ void AddDerivedCategories(TKbobResult& kbob, const std::string& derivedCsv)
         std::vector<std::string> parts;
         for (const std::string& term : SplitText(Trim(r[6]), '+')) {
             const std::vector<std::string> t = SplitText(Trim(term), ':');
-            const auto weight = t.size() == 2 ? Number(t[1]) : std::nullopt;
+            double share1 = -1;
+            if (t.size() == 2)
+                share1 = Number(t[1]).value_or(-1);
             const auto base = kbob.Values.find(Trim(t[0]));
-            if (!weight || base == kbob.Values.end())
+            if (share1 < 0 || base == kbob.Values.end())
                 throw std::runtime_error(where + ": bad term \"" + term + "\"");
+            const double* weight = &share1;
             const TKbobValues& v = base->second;
             double perKg = 1;
             if (v.Unit == "m2" && v.Density && *v.Density > 0)
