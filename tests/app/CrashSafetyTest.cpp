@@ -112,7 +112,9 @@ TEST(CrashSafety, EveryKillLeavesTheOldOrTheNewFile)
     const auto round =
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
     std::mt19937 random(20261213);
-    std::uniform_int_distribution<long> moment(0, round);
+    // Over two rounds: a child slowed down by a busy machine still gets killed after it
+    // wrote the older version again, not only while it writes its first one.
+    std::uniform_int_distribution<long> moment(0, 2 * round);
 
     int whole = 0;
     int newVersions = 0;
