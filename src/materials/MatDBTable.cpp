@@ -384,6 +384,27 @@ std::vector<const TOMatDBBase*> EntriesOfKind(const TMaterialsDB& db, int kind)
 
 } // namespace
 
+namespace {
+
+void CollectRecords(const TOMatDBBase& record, const TRecordClass& cls, std::vector<const TOMatDBBase*>& found)
+{
+    if (&record.Class() == &cls)
+        found.push_back(&record);
+    for (int c = 0; c < record.ChildCount(); ++c)
+        for (const auto& item : record.Child(c))
+            CollectRecords(*item, cls, found);
+}
+
+} // namespace
+
+std::vector<const TOMatDBBase*> RecordsOfClass(const TMaterialsDB& db, const TRecordClass& cls)
+{
+    std::vector<const TOMatDBBase*> found;
+    for (int i = 0; i < db.Count(); ++i)
+        CollectRecords(db.Entry(i), cls, found);
+    return found;
+}
+
 std::string ExportEntriesCsv(const TMaterialsDB& db, int kind)
 {
     const std::vector<const TOMatDBBase*> entries = EntriesOfKind(db, kind);

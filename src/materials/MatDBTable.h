@@ -71,6 +71,10 @@ void CopyFromDataRecord(TOMatDBBase& record, const TDataRecord& data);
 
 // --- the entries of a library file as CSV -----------------------------------------------
 
+// Every record of the class (not of classes derived from it, which have tables of their
+// own) across the library's entries, in document order: the rows of that class's table.
+std::vector<const TOMatDBBase*> RecordsOfClass(const TMaterialsDB& db, const TRecordClass& cls);
+
 // The entries of one kind (0 homogeneous materials, 1 catalogue constructions,
 // 2 constructions) as CSV: a header of column names, then one row per entry in
 // library order.

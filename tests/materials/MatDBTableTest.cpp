@@ -190,6 +190,44 @@ TEST(MatDBTable, ImportFillsListsUpToTheLastValueAndNamesEnumerationsByName)
     EXPECT_EQ(m.Layer(0)->Records(TLayerRecord::Thermal).Count(), 0);
 }
 
+// The table of a record class across a library: one row per record wherever it sits.
+TEST(MatDBTable, RowsOfAClassAcrossTheLibrary)
+{
+    TMaterialsDB db;
+    ASSERT_EQ(db.LoadFromFile(kFixtures + "every-kind.cel"), mdbOk) << db.LastError();
+    struct TCase {
+        const TRecordClass* cls;
+        std::vector<std::string> columns; // the first ones
+        std::vector<std::string> firstRow;
+        std::size_t rows;
+    } cases[] = {
+        {&TOMatdb_thermal::ClassInfo(), {"country", "lambda_value"}, {"", "0.45"}, 2},
+        {&TOMatdb_lcia::ClassInfo(), {"country", "UBP"}, {"", "1500"}, 1}, // not the "vlcia" records
+        {&TOMatdb_vlcia::ClassInfo(), {"country", "UBP"}, {"", "900"}, 1},
+        {&TOMatdb_name::ClassInfo(), {"lang", "country", "text"}, {"fr", "CH", "Brique terre cuite"}, 5},
+        {&TOMatdb_layer::ClassInfo(), {"id", "aliases", "displayorder", "geometry1.country"},
+         {"11111111-AAAA-4BBB-8CCC-000000000011", "B12;B12a", "3", ""}, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.cls->Tag());
+        const std::vector<const TOMatDBBase*> records = RecordsOfClass(db, *c.cls);
+        const std::vector<std::string> columns = TableColumns(*c.cls, records);
+        ASSERT_GE(columns.size(), c.columns.size());
+        EXPECT_EQ(std::vector<std::string>(columns.begin(), columns.begin() + static_cast<long>(c.columns.size())),
+                  c.columns);
+        const auto rows = TableRows(columns, records);
+        ASSERT_EQ(rows.size(), c.rows);
+        EXPECT_EQ(std::vector<std::string>(rows[0].begin(), rows[0].begin() + static_cast<long>(c.firstRow.size())),
+                  c.firstRow);
+        // Each row read into a new record of the class gives the record back.
+        for (std::size_t r = 0; r < records.size(); ++r) {
+            auto copy = c.cls->Create(nullptr);
+            ImportRow(*copy, columns, rows[r]);
+            EXPECT_EQ(copy->ElementText(), records[r]->ElementText());
+        }
+    }
+}
+
 TEST(MatDBTable, DataRecordCopiesByPropertyName)
 {
     TOMatdb_thermal thermal;
