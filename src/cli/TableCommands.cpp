@@ -45,7 +45,10 @@ public:
                         "\n  kivo-cli library export --table material --file MCT/KivoGeneric.cel --csv materials.csv"
                         "\n  kivo-cli library import --table material --csv materials.csv --file Custom.cel");
     }
-    bool Chosen() const override { return (Export != nullptr && Export->parsed()) || (Import != nullptr && Import->parsed()); }
+    bool Chosen() const override
+    {
+        return (Export != nullptr && Export->parsed()) || (Import != nullptr && Import->parsed());
+    }
     int Run(std::ostream& out, std::ostream& err) override
     {
         const int kind = TableKind(Table);

@@ -89,7 +89,8 @@ void EmitCells(const TOMatDBBase& record, const std::string& prefix,
         const TChildDecl& child = cls.Children()[static_cast<std::size_t>(c)];
         const TArrayOfOMatDB& list = record.Child(c);
         if (!child.single)
-            cells[LowerCase(prefix + child.itemClass->Tag())] = list.Empty() ? std::string() : std::to_string(list.Count());
+            cells[LowerCase(prefix + child.itemClass->Tag())] =
+                list.Empty() ? std::string() : std::to_string(list.Count());
         for (int i = 0; i < list.Count(); ++i)
             EmitCells(list[i], prefix + Segment(child, i) + ".", cells);
     }
@@ -152,7 +153,9 @@ TPath Resolve(const TRecordClass& cls, std::string_view column)
         return path;
     const auto& children = path.Leaf->Children();
     const auto list = std::find_if(children.begin(), children.end(),
-                                   [&](const TChildDecl& d) { return !d.single && SameText(d.itemClass->Tag(), rest); });
+                                   [&](const TChildDecl& d) {
+                                       return !d.single && SameText(d.itemClass->Tag(), rest);
+                                   });
     if (list != children.end()) {
         path.CountOf = static_cast<int>(list - children.begin());
         return path;
@@ -288,7 +291,8 @@ void ImportSubRecord(TOMatDBBase& record, std::string_view column, std::string_v
     const TPropDecl& p = path.Leaf->Props()[static_cast<std::size_t>(path.Prop)];
     if (p.kind == TPropKind::Enumeration) {
         const auto& names = p.enumType->names;
-        const auto it = std::find_if(names.begin(), names.end(), [&](const std::string& s) { return SameText(s, value); });
+        const auto it =
+            std::find_if(names.begin(), names.end(), [&](const std::string& s) { return SameText(s, value); });
         target->SetInt(path.Prop, it - names.begin());
         return;
     }

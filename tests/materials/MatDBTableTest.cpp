@@ -91,7 +91,8 @@ TEST(MatDBTable, EntriesRoundTripThroughCsv)
 TEST(MatDBTable, CsvQuotingKeepsEveryText)
 {
     const std::vector<std::string> fields{
-        "plain", "", "a,b", "say \"hi\"", "two\nlines", "crlf\r\nend", "Béton armé ÄÖÜ àèìòù", "\"", ",", " padded ",
+        "plain", "", "a,b", "say \"hi\"", "two\nlines", "crlf\r\nend", "Béton armé ÄÖÜ àèìòù", "\"", ",",
+        " padded ",
     };
     std::string csv;
     AppendCsvRow(csv, fields);
