@@ -68,6 +68,7 @@ int RunCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     commands.push_back(MakeReportCommand());
     commands.push_back(MakePicturesCommand());
     commands.push_back(MakeLibraryUpdateCommand());
+    commands.push_back(MakeTableCommand());
     for (auto& command : commands)
         command->Add(app);
 

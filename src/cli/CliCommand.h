@@ -37,5 +37,7 @@ std::unique_ptr<TCliCommand> MakeReportCommand();
 std::unique_ptr<TCliCommand> MakePicturesCommand();
 // "library update"; added after MakeLibraryCommand.
 std::unique_ptr<TCliCommand> MakeLibraryUpdateCommand();
+// "library export --table" and "library import --table"; added after MakeLibraryCommand.
+std::unique_ptr<TCliCommand> MakeTableCommand();
 
 } // namespace kivo

@@ -1,0 +1,33 @@
+#pragma once
+// CSV text as spreadsheets read and write it: UTF-8, comma separated, fields quoted
+// when they hold a comma, a quote or a line break, quotes doubled inside quotes.
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kivo {
+
+using TCsvRow = std::vector<std::string>;
+
+// A CSV text that cannot be read: an unterminated quoted field or text after a
+// closing quote. line is the 1-based line where the faulty field starts.
+class ECsvError : public std::runtime_error {
+public:
+    ECsvError(int line, const std::string& what) : std::runtime_error(what), Line(line) {}
+    int Line;
+};
+
+// One record of a CSV text with the 1-based line on which it starts.
+struct TCsvRecord {
+    int Line = 0;
+    TCsvRow Fields;
+};
+
+// Appends one record, fields quoted where needed, ended by CR LF.
+void AppendCsvRow(std::string& out, const TCsvRow& fields);
+// The records of a CSV text (a leading UTF-8 byte order mark skipped; line ends LF or
+// CR LF; blank lines skipped). Throws ECsvError.
+std::vector<TCsvRecord> ParseCsv(std::string_view text);
+
+} // namespace kivo
