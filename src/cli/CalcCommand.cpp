@@ -147,19 +147,23 @@ struct TLayerNaming {
     }
 };
 
-void PrintSection(std::ostream& out, const TCalcCase& c, const TLambdaSection& s, const TLayerNaming& naming)
+void PrintSection(std::ostream& out, const TCalcCase& c, const TLambdaSection& s, const TLayerNaming& naming,
+                  const TStudyTexts& texts)
 {
     const TMatSection& stored = c.construction.Sections[static_cast<size_t>(s.SourceIndex)];
-    out << "  Section " << s.SourceIndex;
+    out << "  " << texts.Caption("cli_Section", "Section") << " " << s.SourceIndex;
     if (!Trim(stored.Name).empty())
         out << " \"" << Trim(stored.Name) << "\"";
-    out << ", weight " << FloatToInvariant(s.F) << "\n";
-    const std::vector<std::string> head{"layer", naming.ids ? "material id" : "material", "d [m]",
-                                        "lambda [W/(mK)]", "R [m2K/W]"};
+    out << ", " << texts.Caption("cli_weight", "weight") << " " << FloatToInvariant(s.F) << "\n";
+    const std::vector<std::string> head{texts.Caption("cli_layer", "layer"),
+                                        naming.ids ? texts.Caption("cli_material_id", "material id")
+                                                   : texts.Caption("cli_material", "material"),
+                                        "d [m]", "lambda [W/(mK)]", "R [m2K/W]"};
+    const std::string leftOut = texts.Caption("cli_left_out_ventilated", "left out when ventilated");
     std::vector<std::vector<std::string>> rows;
     for (const auto& l : s.Layers)
         rows.push_back({std::to_string(StoredLayerIndex(stored, l.Index)), naming(l.Material), Fixed(l.Thickness, 4),
-                        Fixed(l.Lambda, 3), Fixed(l.R, 3), l.RVent != l.R ? "left out when ventilated" : ""});
+                        Fixed(l.Lambda, 3), Fixed(l.R, 3), l.RVent != l.R ? leftOut : ""});
     std::vector<size_t> widths;
     for (const auto& h : head)
         widths.push_back(Width(h));
@@ -181,7 +185,8 @@ void PrintSection(std::ostream& out, const TCalcCase& c, const TLambdaSection& s
         print(row);
     out << "    Rsi " << Fixed(s.RsiEff, 3) << ", Rse " << Fixed(s.RseEff, 3) << ", RT " << Fixed(s.RTEff, 3);
     if (s.VentClass != 0)
-        out << " (unventilated " << Fixed(s.RTU, 3) << ", ventilated " << Fixed(s.RTV, 3) << ")";
+        out << " (" << texts.Caption("cli_unventilated", "unventilated") << " " << Fixed(s.RTU, 3) << ", "
+            << texts.Caption("cli_ventilated", "ventilated") << " " << Fixed(s.RTV, 3) << ")";
     out << " m2K/W\n";
 }
 
@@ -189,41 +194,43 @@ void PrintCase(std::ostream& out, size_t n, const TCalcCase& c, const std::strin
                const TLayerNaming& naming, bool detail)
 {
     if (!c.entry.empty())
-        out << "Entry " << c.entry << " \"" << c.name << "\": " << c.input << "\n";
+        out << texts.Caption("cli_Entry", "Entry") << " " << c.entry << " \"" << c.name << "\": " << c.input << "\n";
     else
-        out << "Construction " << n << ": " << c.input << "\n";
+        out << texts.Caption("cli_Construction", "Construction") << " " << n << ": " << c.input << "\n";
     if (!c.parsed) {
-        out << "  not calculated: " << c.error << "\n\n";
+        out << "  " << texts.Caption("cli_not_calculated", "not calculated") << ": " << c.error << "\n\n";
         return;
     }
     const TLambdaConstruction& r = c.result;
     if (c.study.Parts.U) {
         out << "  " << setting << ": Rsi " << Fixed(r.Rsi, 3) << ", Rse " << Fixed(r.Rse, 3) << " m2K/W\n";
         for (const auto& s : r.Sections)
-            PrintSection(out, c, s, naming);
+            PrintSection(out, c, s, naming, texts);
         if (r.Sections.size() > 1)
             out << "  R' " << Fixed(r.RUpper, 3) << ", R'' " << Fixed(r.RLower, 3) << " m2K/W\n";
-        out << "  Thickness " << Fixed(c.thickness, 3) << " m\n";
+        out << "  " << texts.Caption("cli_Thickness", "Thickness") << " " << Fixed(c.thickness, 3) << " m\n";
         out << "  U = " << Fixed(c.u3, 3) << " W/(m2K)\n";
     }
-    out << "  Flags: " << CalcFlagsText(c.flags) << "\n";
+    out << "  " << texts.Caption("cli_Flags", "Flags") << ": " << CalcFlagsText(c.flags, &texts) << "\n";
     PrintStudy(out, c.study, c.construction, texts, detail);
     out << "\n";
 }
 
-const char* ElementName(int element)
+std::string ElementName(int element, const TStudyTexts& texts)
 {
-    return element == envtypeRoof ? "roof" : element == envtypeFloor ? "floor" : "wall";
+    return element == envtypeRoof    ? texts.Caption("cli_roof", "roof")
+           : element == envtypeFloor ? texts.Caption("cli_floor", "floor")
+                                     : texts.Caption("cli_wall", "wall");
 }
 
-// "EN ISO 6946, wall, against exterior air".
-std::string SettingText(const TCalcSetting& r, int elementType)
+// "EN ISO 6946, wall, against exterior air", in the output's language.
+std::string SettingText(const TCalcSetting& r, int elementType, const TStudyTexts& texts)
 {
-    const char* element = ElementName(elementType);
-    const char* situation = r.Situation == envagExterior ? "against exterior air"
-                            : r.Situation == envagGround ? "against ground"
-                                                         : "other situation";
-    return std::string(r.Norm == normSia ? "SIA 180" : "EN ISO 6946") + ", " + element + ", " + situation;
+    const std::string situation = r.Situation == envagExterior ? texts.Caption("cli_against_exterior", "against exterior air")
+                                  : r.Situation == envagGround ? texts.Caption("cli_against_ground", "against ground")
+                                                               : texts.Caption("cli_other_situation", "other situation");
+    return std::string(r.Norm == normSia ? "SIA 180" : "EN ISO 6946") + ", " + ElementName(elementType, texts) + ", " +
+           situation;
 }
 
 // The climate and options summary of a run that uses the calculation options.
@@ -404,7 +411,7 @@ int RunCalcCommand(const TCalcCommandOptions& o, std::ostream& out, std::ostream
     const TLayerNaming naming{CommandLanguageIndex(language), o.ids};
     std::string climate;
     if (run.HaveOptions && run.Options.meteo != nullptr)
-        climate = "; climate " + run.Options.meteo->Name + " (" + run.Options.meteo->Country + ", " +
+        climate = "; " + texts.Caption("cli_climate", "climate") + " " + run.Options.meteo->Name + " (" + run.Options.meteo->Country + ", " +
                   FloatToInvariant(RoundTo(run.Options.alt, 0)) + " m)";
     // The library answers aliases from an index built on first use: build it before the
     // threads share the library.
@@ -431,7 +438,7 @@ int RunCalcCommand(const TCalcCommandOptions& o, std::ostream& out, std::ostream
                 output.out = CaseCsv(i + 1, c);
             } else {
                 std::ostringstream text;
-                PrintCase(text, i + 1, c, SettingText(run, c.element) + climate, texts, naming, o.detail);
+                PrintCase(text, i + 1, c, SettingText(run, c.element, texts) + climate, texts, naming, o.detail);
                 output.out = text.str();
             }
         },

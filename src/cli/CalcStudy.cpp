@@ -6,6 +6,7 @@
 #include "translation/DictionaryFile.h"
 #include "translation/Translater.h"
 
+#include <tuple>
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
@@ -28,9 +29,9 @@ void Months(TJsonWriter& w, std::string_view key, const TMonthArray& a)
     w.EndArray();
 }
 
-std::string SectionTitle(const TConstruction& c, size_t index)
+std::string SectionTitle(const TConstruction& c, size_t index, const TStudyTexts& texts)
 {
-    std::string title = "section " + IntToText(static_cast<long long>(index));
+    std::string title = texts.Caption("cli_section_title", "section") + " " + IntToText(static_cast<long long>(index));
     const std::string name = Trim(c.Sections[index].Name);
     if (!name.empty())
         title += " \"" + name + "\"";
@@ -186,9 +187,9 @@ void PrintGlaserGrid(std::ostream& out, const TGlaserSection& g, const TStudyTex
 void PrintGlaserSection(std::ostream& out, const TGlaserSection& g, const TConstruction& c, size_t index,
                         const TStudyTexts& texts, bool detail)
 {
-    out << "  Condensation (Glaser), " << SectionTitle(c, index);
+    out << "  " << texts.Caption("cli_condensation", "Condensation (Glaser)") << ", " << SectionTitle(c, index, texts);
     if (!GlaserCalculable(g.Flags)) {
-        out << ": not calculated (" << CalcFlagsText(g.Flags) << ")\n";
+        out << ": " << texts.Caption("cli_not_calculated", "not calculated") << " (" << CalcFlagsText(g.Flags, &texts) << ")\n";
         return;
     }
     out << ": Rsi " << Fixed(g.Rsi, 3) << ", Rse " << Fixed(g.Rse, 3) << " m2K/W, U " << Fixed(g.U, 3)
@@ -207,32 +208,34 @@ void PrintGlaserSection(std::ostream& out, const TGlaserSection& g, const TConst
     }
 }
 
-void PrintPeriodic(std::ostream& out, const TCalcStudy& s, const TConstruction& c)
+void PrintPeriodic(std::ostream& out, const TCalcStudy& s, const TConstruction& c, const TStudyTexts& texts)
 {
+    const std::string title = texts.Caption("cli_periodic", "Periodic behaviour (24 h)");
     if (s.PeriodicFailing != nullptr) {
-        out << "  Periodic behaviour (24 h): not computed, material " << s.PeriodicFailing->Identifier
+        out << "  " << title << ": not computed, material " << s.PeriodicFailing->Identifier
             << " has no density, heat capacity or conductivity\n";
         return;
     }
-    out << "  Periodic behaviour (24 h):\n";
+    out << "  " << title << ":\n";
     for (size_t i = 0; i < s.Periodic.size(); ++i) {
         const TPeriodicCharacteristics& p = s.Periodic[i];
-        out << "    " << SectionTitle(c, i) << ": Y11 " << Fixed(p.Y11, 3) << " W/(m2K) (" << Fixed(p.DY11, 2)
+        out << "    " << SectionTitle(c, i, texts) << ": Y11 " << Fixed(p.Y11, 3) << " W/(m2K) (" << Fixed(p.DY11, 2)
             << " h), Y22 " << Fixed(p.Y22, 3) << " (" << Fixed(p.DY22, 2) << " h), k1 " << Fixed(p.K1, 1)
             << ", k2 " << Fixed(p.K2, 1) << " kJ/(m2K), Y12 " << Fixed(p.Y12, 4) << " (" << Fixed(p.DY12, 2)
             << " h), f " << Fixed(p.F, 3);
         if (!(c.Sections[i].Proportion > 0))
-            out << " (weight 0: not in the construction values)";
+            out << " (" << texts.Caption("cli_weight_zero", "weight 0: not in the construction values") << ")";
         out << "\n";
     }
     const TPeriodicConstructionValues& v = s.PeriodicValues;
-    out << "    Construction: periodic transmittance " << Fixed(v.UDynAvg, 4) << " W/(m2K), time shift "
-        << Fixed(v.TimeShift, 2) << " h\n";
+    out << "    " << texts.Caption("cli_construction", "Construction") << ": "
+        << texts.Caption("cli_periodic_transmittance", "periodic transmittance") << " " << Fixed(v.UDynAvg, 4) << " W/(m2K), "
+        << texts.Caption("cli_time_shift", "time shift") << " " << Fixed(v.TimeShift, 2) << " h\n";
 }
 
-void PrintCapacity(std::ostream& out, const TCalcStudy& s)
+void PrintCapacity(std::ostream& out, const TCalcStudy& s, const TStudyTexts& texts)
 {
-    out << "  Surface heat capacity: ";
+    out << "  " << texts.Caption("cli_surface_capacity", "Surface heat capacity") << ": ";
     if (s.Failing != nullptr)
         out << "not available, material " << s.Failing->Identifier << " has no density or heat capacity\n";
     else
@@ -241,22 +244,25 @@ void PrintCapacity(std::ostream& out, const TCalcStudy& s)
 
 } // namespace
 
-std::string CalcFlagsText(TCalcFlags flags)
+std::string CalcFlagsText(TCalcFlags flags, const TStudyTexts* texts)
 {
-    static const std::pair<TCalcFlags, const char*> kTexts[] = {
-        {cfSectionIgnored, "a section with weight 0 or less was ignored"},
-        {cfNoCalcLayer, "a section has no calculable layer"},
-        {cfZeroThickness, "layers of zero or negative thickness were left out"},
-        {cfFaceAirDropped, "air layers at a face were dropped"},
-        {cfHeatingCut, "an integrated-heating layer cut a section"},
-        {cfNoLambda, "a material has no thermal conductivity"},
-        {cfNoMu, "a material has no vapour diffusion resistance factor"},
+    static const std::tuple<TCalcFlags, const char*, const char*> kTexts[] = {
+        {cfSectionIgnored, "cli_flag_section_ignored", "a section with weight 0 or less was ignored"},
+        {cfNoCalcLayer, "cli_flag_no_layer", "a section has no calculable layer"},
+        {cfZeroThickness, "cli_flag_zero_thickness", "layers of zero or negative thickness were left out"},
+        {cfFaceAirDropped, "cli_flag_face_air", "air layers at a face were dropped"},
+        {cfHeatingCut, "cli_flag_heating_cut", "an integrated-heating layer cut a section"},
+        {cfNoLambda, "cli_flag_no_lambda", "a material has no thermal conductivity"},
+        {cfNoMu, "cli_flag_no_mu", "a material has no vapour diffusion resistance factor"},
+    };
+    const auto caption = [texts](const char* key, const char* english) {
+        return texts != nullptr ? texts->Caption(key, english) : std::string(english);
     };
     std::string text;
-    for (const auto& [bit, words] : kTexts)
+    for (const auto& [bit, key, words] : kTexts)
         if (flags & bit)
-            text += (text.empty() ? "" : "; ") + std::string(words);
-    return text.empty() ? "none" : text;
+            text += (text.empty() ? "" : "; ") + caption(key, words);
+    return text.empty() ? caption("cli_flags_none", "none") : text;
 }
 
 TStudyParts ParseStudyParts(std::string_view list)
@@ -448,9 +454,9 @@ void PrintStudy(std::ostream& out, const TCalcStudy& s, const TConstruction& c, 
         for (size_t i = 0; i < s.Glaser.size(); ++i)
             PrintGlaserSection(out, s.Glaser[i], c, i, texts, detail);
     if (s.Parts.Periodic)
-        PrintPeriodic(out, s, c);
+        PrintPeriodic(out, s, c, texts);
     if (s.Parts.Capacity)
-        PrintCapacity(out, s);
+        PrintCapacity(out, s, texts);
 }
 
 } // namespace kivo

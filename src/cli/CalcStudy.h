@@ -21,9 +21,11 @@ namespace kivo {
 
 class TDictionary;
 class TTranslater;
+class TStudyTexts;
 
-// The calculation flags in words ("none" when there is none).
-std::string CalcFlagsText(TCalcFlags flags);
+// The calculation flags in words ("none" when there is none), in the texts' language
+// when they are given.
+std::string CalcFlagsText(TCalcFlags flags, const TStudyTexts* texts = nullptr);
 
 // Which results a run computes.
 struct TStudyParts {
@@ -55,6 +57,8 @@ public:
     const TTextLookup& Dict() const { return dict_; }
     std::string MonthName(int month) const;
     TMonthNameFunc MonthNames() const;
+    // A caption of the text output ("cli_" keys of the dictionary), English without one.
+    std::string Caption(std::string_view key, std::string_view english) const { return dict_(key, english); }
     int Language() const { return language_; }
 
 private:

@@ -226,29 +226,40 @@ TEST(CliFailures, MissingInputsAndLibrariesThatDoNotLoad)
     }
 }
 
-// The layer table names each material in the chosen language; --ids lists identifiers.
+// The layer table names each material in the chosen language, under captions in that
+// language; --ids lists identifiers.
 TEST(CliCalc, LayerTableNamesMaterialsInTheLanguage)
 {
     struct Case {
         std::vector<std::string> options;
         const char* brick;
         const char* wool;
+        const char* entry;
+        const char* columns;
+        const char* thickness;
     };
     const Case cases[] = {
-        {{"--lang", "fr"}, "Brique", "Laine minérale"},
-        {{"--lang", "de"}, "Backstein", "Mineralwolle"},
-        {{"--lang", "de", "--ids"}, "A0000000-0000-4000-8000-000000000011", "A0000000-0000-4000-8000-000000000012"},
+        {{"--lang", "fr"}, "Brique", "Laine minérale", "Élément", "couche  matériau", "Épaisseur"},
+        {{"--lang", "de"}, "Backstein", "Mineralwolle", "Eintrag", "Schicht  Material", "Dicke"},
+        {{"--lang", "de", "--ids"}, "A0000000-0000-4000-8000-000000000011", "A0000000-0000-4000-8000-000000000012",
+         "Eintrag", "Schicht  Material-Kennung", "Dicke"},
+        {{"--lang", "en"}, "Brique", "Laine minérale", "Entry", "layer  material", "Thickness"}, // no English name: French
     };
     for (const auto& c : cases) {
-        std::vector<std::string> args{"calc", "--library-folder", kGood, "--entry", "A0000000-0000-4000-8000-000000000003"};
+        // The built program folder, for its dictionary.
+        std::vector<std::string> args{"--program-folder", KIVO_PROGRAM_FOLDER, "calc", "--library-folder", kGood,
+                                      "--entry", "A0000000-0000-4000-8000-000000000003"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const TCliRun run = RunCli(args);
         ASSERT_EQ(run.code, 0) << run.err;
         // Rows: index, material, then the numbers aligned under their headers.
-        EXPECT_NE(run.out.find(std::string("\n        0  ") + c.brick + " "), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find(std::string("\n        1  ") + c.wool + " "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(std::string(" 0  ") + c.brick + " "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(std::string(" 1  ") + c.wool + " "), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("d [m]  lambda [W/(mK)]  R [m2K/W]\n"), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("Entry A0000000-0000-4000-8000-000000000003 \"Mur en briques isolé\""), std::string::npos);
+        EXPECT_NE(run.out.find(std::string(c.entry) + " A0000000-0000-4000-8000-000000000003 \""), std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find(std::string("\n    ") + c.columns), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(std::string("\n  ") + c.thickness + " "), std::string::npos) << run.out;
     }
 }
 
