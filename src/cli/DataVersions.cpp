@@ -2,6 +2,7 @@
 
 #include "helpers/Digests.h"
 #include "helpers/Files.h"
+#include "materials/Material.h"
 #include "materials/MaterialsDB.h"
 #include "translation/DictionaryFile.h"
 
@@ -19,19 +20,6 @@ namespace kivo {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Day number (days since 30 December 1899) as "YYYY-MM-DD", or "no date".
-std::string Day(double day)
-{
-    if (day == 0 || !std::isfinite(day) || std::fabs(day) > 3e6)
-        return "no date";
-    using namespace std::chrono;
-    const year_month_day ymd{sys_days{year{1899} / December / 30} + days{static_cast<long>(std::floor(day))}};
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                  static_cast<unsigned>(ymd.day()));
-    return buf;
-}
 
 // The files of a folder with one of the extensions (lower case, with the dot), sorted.
 std::vector<fs::path> FilesOf(const std::string& folder, std::initializer_list<const char*> extensions)
@@ -57,9 +45,11 @@ std::string Catalogues(const std::string& program)
         text += "materials catalogue: MCT/" + file.filename().string();
         if (code != 0)
             text += " (cannot be read, code " + std::to_string(code) + ")\n";
-        else
-            text += " edition " + std::to_string(db.Edition()) + " of " + Day(db.EditionDate()) + ", " +
+        else {
+            const std::string date = DayNumberText(db.EditionDate());
+            text += " edition " + std::to_string(db.Edition()) + " of " + (date.empty() ? "no date" : date) + ", " +
                     std::to_string(db.Count()) + " entries\n";
+        }
     }
     return text.empty() ? "materials catalogue: none in " + program + "MCT/\n" : text;
 }

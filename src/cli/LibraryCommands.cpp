@@ -43,19 +43,6 @@ void AddLibraryCommands(CLI::App& app, TLibraryCommands& c)
 
 namespace {
 
-// Day number (days since 30 December 1899) as "YYYY-MM-DD", or empty for 0.
-std::string DayText(double day)
-{
-    if (day == 0 || !std::isfinite(day) || std::fabs(day) > 3e6)
-        return {};
-    using namespace std::chrono;
-    const year_month_day ymd{sys_days{year{1899} / December / 30} + days{static_cast<long>(std::floor(day))}};
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                  static_cast<unsigned>(ymd.day()));
-    return buf;
-}
-
 std::string ElementNames(int flags)
 {
     static const std::array<const char*, 4> names{"wall", "roof", "floor", "door"};
@@ -93,7 +80,7 @@ void InspectJson(const TMaterialsDB& db, const std::string& path, int code, std:
     j["companyid"] = db.CompanyId();
     j["edition"] = db.Edition();
     j["date"] = db.EditionDate();
-    j["dateText"] = DayText(db.EditionDate());
+    j["dateText"] = DayNumberText(db.EditionDate());
     std::array<int, 3> counts{};
     nlohmann::ordered_json entries = nlohmann::ordered_json::array();
     for (int i = 0; i < db.Count(); ++i) {
@@ -119,7 +106,7 @@ void InspectText(const TMaterialsDB& db, const std::string& path, std::ostream& 
         << "company: " << db.Company() << "\n"
         << "companyid: " << db.CompanyId() << "\n"
         << "edition: " << db.Edition() << "\n"
-        << "date: " << FloatToInvariant(db.EditionDate()) << " (" << DayText(db.EditionDate()) << ")\n"
+        << "date: " << FloatToInvariant(db.EditionDate()) << " (" << DayNumberText(db.EditionDate()) << ")\n"
         << "entries: " << db.Count() << " (simple " << counts[0] << ", btk " << counts[1] << ", construction "
         << counts[2] << ")\n";
     for (int i = 0; i < db.Count(); ++i) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 namespace kivo {
@@ -79,6 +80,17 @@ std::chrono::sys_days DayNumberToDate(double day)
     if (!std::isfinite(day) || std::fabs(day) > 3.0e6)
         day = 0;
     return sys_days{year{1899} / December / 30} + days{static_cast<long>(std::floor(day))};
+}
+
+std::string DayNumberText(double day)
+{
+    if (day == 0 || !std::isfinite(day) || std::fabs(day) > 3.0e6)
+        return {};
+    const std::chrono::year_month_day d{DayNumberToDate(day)};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
+                  static_cast<unsigned>(d.day()));
+    return buf;
 }
 
 double DateToDayNumber(std::chrono::sys_days date)

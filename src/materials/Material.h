@@ -87,6 +87,8 @@ std::vector<std::string> EntryNames(const TBasicMaterialDB& entry, std::string_v
 std::chrono::sys_days DayNumberToDate(double day);
 // The day number of a date.
 double DateToDayNumber(std::chrono::sys_days date);
+// A day number as "YYYY-MM-DD"; empty for 0 (no date) and for day numbers taken as no date.
+std::string DayNumberText(double day);
 
 // A material look-up: the material for an identifier, or nullptr when there is none.
 // The program's look-up is the materials library's (country variants, aliases).

@@ -13,15 +13,6 @@
 namespace kivo {
 namespace {
 
-std::string DateText(double dayNumber)
-{
-    const std::chrono::year_month_day d{DayNumberToDate(dayNumber)};
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
-                  static_cast<unsigned>(d.day()));
-    return buf;
-}
-
 // The text of a present value; empty for an absent one (empty text, zero, false).
 std::string ValueText(const std::optional<TPropValue>& value, const TMaterialDetailsTexts& texts)
 {
@@ -112,9 +103,9 @@ std::string MaterialDetailsHtml(const TMaterial& material, std::string_view titl
             if (line.empty())
                 line = "&mdash;";
             if (const double from = c.GetFloat(country_props::sellingfrom); from > 0)
-                line += " " + dict("startfrom", "depuis") + " " + DateText(from);
+                line += " " + dict("startfrom", "depuis") + " " + DayNumberText(from);
             if (const double until = c.GetFloat(country_props::sellinguntil); until > 0)
-                line += " " + dict("until", "jusqu'à") + " " + DateText(until);
+                line += " " + dict("until", "jusqu'à") + " " + DayNumberText(until);
             countries += (countries.empty() ? "" : "<br>") + line;
         }
         if (!countries.empty())
