@@ -12,6 +12,7 @@
 // 32-bit offset, taken modulo the file's length, and a byte; an edit whose byte is 0xFF
 // and offset's top bit is set cuts the file there instead).
 #include "climgen/ClimGen.h"
+#include "helpers/Numbers.h"
 
 #include <algorithm>
 #include <array>
@@ -28,20 +29,6 @@
 #include <vector>
 
 namespace kivo::fuzz {
-
-inline double ClimgenDecode80(const std::uint8_t* b)
-{
-    std::uint64_t mantissa = 0;
-    std::memcpy(&mantissa, b, 8);
-    const int exponent = (b[8] | (b[9] << 8)) & 0x7FFF;
-    const bool negative = (b[9] & 0x80) != 0;
-    double value;
-    if (exponent == 0x7FFF)
-        value = (mantissa << 1) ? std::nan("") : INFINITY;
-    else
-        value = std::ldexp(static_cast<double>(mantissa), exponent - 16383 - 63);
-    return negative ? -value : value;
-}
 
 inline float ClimgenDecodeFloat(const std::uint8_t* b)
 {
@@ -68,24 +55,24 @@ inline const std::vector<std::string>& ClimgenDataFiles()
 // Checks a run's record: a failure status, or finite values everywhere.
 inline std::string MonthlyRecordFault(const TMonthlyClimateResult& r)
 {
-    const double status = ClimgenDecode80(r.MinTemperature);
+    const double status = DecodeExtended(r.MinTemperature);
     if (std::isnan(status))
         return "the first field is not a number";
     if (status <= CLIMGEN_STATUS_LIMIT)
         return {};
-    if (!std::isfinite(ClimgenDecode80(r.AnnualTemperature)))
+    if (!std::isfinite(DecodeExtended(r.AnnualTemperature)))
         return "the annual temperature is not finite";
     for (const TExtendedMonths* a : {&r.Temperature, &r.RelativeHumidity, &r.GlobalHorizontal, &r.South, &r.East,
                                      &r.North, &r.West})
         for (int m = 0; m < 13; ++m)
-            if (!std::isfinite(ClimgenDecode80(a->Slot[m])))
+            if (!std::isfinite(DecodeExtended(a->Slot[m])))
                 return "a monthly value is not finite";
     return {};
 }
 
 inline std::string HourlyRecordFault(const THourlyClimateResult& r)
 {
-    const double status = ClimgenDecode80(r.Latitude);
+    const double status = DecodeExtended(r.Latitude);
     if (std::isnan(status))
         return "the first field is not a number";
     if (status <= CLIMGEN_STATUS_LIMIT)
