@@ -43,8 +43,7 @@ int RunKivo(int argc, char** argv)
     TfmUpgrade::SetProxyEditor([](QWidget* parent) {
         TProxyParams params;
         EditProxyParams(params, parent);
-        THttpProxySettings settings;
-        return Q(ApplyProxyParams(settings, params));
+        return ProxyDescription();
     });
 
     QCommandLineParser parser;

@@ -199,12 +199,7 @@ void TfmMatDBUpdate::AfterTranslate(int)
 
 void TfmMatDBUpdate::ShowProxy()
 {
-    TProxyParams params;
-    LoadProxyParams(params);
-    THttpProxySettings settings;
-    const std::string description = ApplyProxyParams(settings, params);
-    ProxyText->setText(DictText("MatDBProxy", "Proxy:") + QLatin1Char(' ') +
-                       (description.empty() ? DictText("MatDBNoProxy", "aucun") : Q(description)));
+    ProxyText->setText(ProxyDescription());
 }
 
 void TfmMatDBUpdate::EditProxy()

@@ -17,6 +17,16 @@
 
 namespace kivo {
 
+QString ProxyDescription()
+{
+    TProxyParams params;
+    LoadProxyParams(params);
+    THttpProxySettings settings;
+    const std::string description = ApplyProxyParams(settings, params);
+    return DictText("MatDBProxy", "Proxy:") + QLatin1Char(' ') +
+           (description.empty() ? DictText("MatDBNoProxy", "aucun") : Q(description));
+}
+
 QString MaterialsServiceUrl()
 {
     const std::string def = "http://www.materialsdb.org/";

@@ -53,6 +53,9 @@ private:
 // its values. True when the user confirmed.
 bool EditProxyParams(TProxyParams& params, QWidget* parent);
 
+// "Proxy: server:port" of the saved settings, or "Proxy: none", for the wizards.
+QString ProxyDescription();
+
 // The address of the materials-database service (setting "MaterialsDB"/"ServiceUrl").
 QString MaterialsServiceUrl();
 

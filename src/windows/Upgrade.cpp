@@ -5,6 +5,7 @@
 #include "kivo/Version.h"
 #include "upgrade/PackageSignature.h"
 #include "windows/PrepareUpgrade.h"
+#include "windows/ProxyParams.h"
 #include "windows/Seams.h"
 #include "windows/UiText.h"
 #include "windows/WindowTranslation.h"
@@ -199,6 +200,8 @@ QWidget* TfmUpgrade::BuildWelcomePage()
     btProxy = new QPushButton;
     btProxy->setObjectName(QStringLiteral("btProxy"));
     btProxy->setVisible(static_cast<bool>(ProxyEditor()));
+    if (ProxyEditor())
+        laProxy->setText(ProxyDescription());
     connect(btProxy, &QPushButton::clicked, this, [this] {
         if (ProxyEditor())
             laProxy->setText(ProxyEditor()(this));
