@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -202,18 +203,43 @@ double ProcessCpuSeconds()
     return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// The best wall and processor times of three rounds.
-TTimes Best(const std::function<void()>& run)
+// The best wall and processor times of three rounds. What a round answers is destroyed
+// after its time is taken: a program that has just loaded its library does not free it.
+template <class F>
+TTimes Best(F run)
 {
     TTimes best;
     for (int i = 0; i < 3; ++i) {
         const auto w0 = std::chrono::steady_clock::now();
         const double c0 = ProcessCpuSeconds();
-        run();
+        auto kept = run();
         best.Cpu = std::min(best.Cpu, ProcessCpuSeconds() - c0);
         best.Wall = std::min(best.Wall, std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count());
+        benchmark::DoNotOptimize(kept);
     }
     return best;
+}
+
+// Hands memory that is free back to the system (glibc's trim; mimalloc's collection when
+// the program is linked with it), so that resident sizes count what is held.
+extern "C" void mi_collect(bool force) __attribute__((weak));
+void ReturnFreeMemory()
+{
+    if (mi_collect != nullptr)
+        mi_collect(true);
+    malloc_trim(0);
+}
+
+// Resident bytes of the process.
+double ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
 // The start-up figures in one run, as ratios that do not depend on the machine's speed
@@ -229,27 +255,33 @@ void BM_StartupRatios(benchmark::State& state)
     for (const auto& e : fs::directory_iterator(Folders().Materials))
         paths.push_back(e.path().string());
     auto load = [](const TMaterialFolders& folders) {
-        TMaterialList list(folders);
+        auto list = std::make_unique<TMaterialList>(folders);
         std::vector<std::string> errors;
-        list.LoadAll(errors);
-        benchmark::DoNotOptimize(list.MaterialCount());
+        list->LoadAll(errors);
+        benchmark::DoNotOptimize(list->MaterialCount());
+        return list;
     };
     for (auto _ : state) {
+        // Memory first, while the process has loaded nothing yet.
+        ReturnFreeMemory();
+        const double before = HeapInUse();
+        const double residentBefore = ResidentBytes();
+        auto kept = load({Folders().Materials, {}, {}});
+        ReturnFreeMemory();
+        const double heap = HeapInUse() - before;
+        const double resident = ResidentBytes() - residentBefore;
+        kept.reset();
+
         const TTimes parse = Best([&] {
             for (const auto& p : paths) {
                 pugi::xml_document doc;
                 benchmark::DoNotOptimize(ParseMatDBFile(doc, p));
             }
+            return 0;
         });
-        const TTimes cold = Best([&] { load({Folders().Materials, {}, {}}); });
-        load(Folders()); // writes the cache
-        const TTimes warm = Best([&] { load(Folders()); });
-        malloc_trim(0);
-        const double before = HeapInUse();
-        auto kept = std::make_unique<TMaterialList>(TMaterialFolders{Folders().Materials, {}, {}});
-        std::vector<std::string> errors;
-        kept->LoadAll(errors);
-        const double heap = HeapInUse() - before;
+        const TTimes cold = Best([&] { return load({Folders().Materials, {}, {}}); });
+        load(Folders()).reset(); // writes the cache
+        const TTimes warm = Best([&] { return load(Folders()); });
         state.counters["parse_ms"] = parse.Wall * 1e3;
         state.counters["cold_ms"] = cold.Wall * 1e3;
         state.counters["warm_ms"] = warm.Wall * 1e3;
@@ -260,6 +292,8 @@ void BM_StartupRatios(benchmark::State& state)
         state.counters["disk_MB"] = static_cast<double>(SetBytes()) / 1e6;
         state.counters["heap_MB"] = heap / 1e6;
         state.counters["heap_per_disk"] = heap / static_cast<double>(SetBytes());
+        state.counters["rss_MB"] = resident / 1e6;
+        state.counters["rss_per_disk"] = resident / static_cast<double>(SetBytes());
     }
 }
 BENCHMARK(BM_StartupRatios)->Unit(benchmark::kMillisecond)->Iterations(1);

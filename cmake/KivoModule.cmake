@@ -11,6 +11,23 @@ function(kivo_target_defaults target)
   endif()
 endfunction()
 
+# The programs allocate through mimalloc when it is there: loading the materials library
+# builds hundreds of thousands of small records, and glibc's allocator (its arenas grown a
+# page at a time on worker threads) took a third of that time. Sanitizer builds keep the
+# sanitizers' allocator.
+if(KIVO_MIMALLOC AND NOT KIVO_SANITIZE)
+  find_library(KIVO_MIMALLOC_LIBRARY NAMES mimalloc)
+endif()
+
+# kivo_program_allocator(<target>): links the allocator into an executable (first, so that
+# it replaces malloc and operator new for the whole process).
+function(kivo_program_allocator target)
+  if(KIVO_MIMALLOC_LIBRARY)
+    target_link_libraries(${target} PRIVATE "${KIVO_MIMALLOC_LIBRARY}")
+    target_link_options(${target} PRIVATE "LINKER:--no-as-needed")
+  endif()
+endfunction()
+
 # kivo_module(<name> <Alias> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
 # One static library per module folder, public headers included as "<module>/x.h".
 function(kivo_module name alias)
