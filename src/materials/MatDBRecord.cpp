@@ -807,6 +807,23 @@ void TOMatDBBase::ReadFromStream(TValueReader& r)
     }
 }
 
+void SkipRecordInStream(const TRecordClass& cls, TValueReader& r)
+{
+    for (std::size_t i = 0; i < cls.Props().size(); ++i)
+        r.SkipValue();
+    for (const TChildDecl& d : cls.Children()) {
+        if (d.single) {
+            SkipRecordInStream(*d.itemClass, r);
+            continue;
+        }
+        const int count = r.ReadInteger();
+        if (count < 0 || static_cast<std::size_t>(count) > r.Remaining())
+            throw EStreamError("materials stream: bad record count " + IntToText(count) + " for " + d.itemClass->Tag());
+        for (int j = 0; j < count; ++j)
+            SkipRecordInStream(*d.itemClass, r);
+    }
+}
+
 // --- other operations ---------------------------------------------------------
 
 void TOMatDBBase::ResetProperty(std::string_view name)

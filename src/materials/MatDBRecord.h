@@ -262,6 +262,10 @@ private:
     TOMatDBBase* fOwner;
 };
 
+// Passes over a record of the class in the tagged value stream, as ReadFromStream would
+// read it, without building it; throws EStreamError where the data ends early.
+void SkipRecordInStream(const TRecordClass& cls, TValueReader& reader);
+
 // Text of the element's direct character data (text and CDATA parts joined).
 std::string ElementTextOf(const pugi::xml_node& element);
 

@@ -165,6 +165,30 @@ double TValueReader::ReadFloat()
     }
 }
 
+void TValueReader::SkipValue()
+{
+    switch (static_cast<TValueType>(TakeByte())) {
+    case TValueType::False:
+    case TValueType::True: return;
+    case TValueType::Int8: TakeBytes(1); return;
+    case TValueType::Int16: TakeBytes(2); return;
+    case TValueType::Int32: TakeBytes(4); return;
+    case TValueType::Int64:
+    case TValueType::Date: TakeBytes(8); return;
+    case TValueType::Extended: TakeBytes(10); return;
+    case TValueType::String: TakeBytes(TakeLE(1)); return;
+    case TValueType::LString: TakeBytes(TakeLE(4)); return;
+    case TValueType::WString: {
+        const std::uint64_t count = TakeLE(4);
+        if (count > Remaining() / 2)
+            Fail("unexpected end of data");
+        TakeBytes(2 * count);
+        return;
+    }
+    default: --fPos; Fail("unknown value type");
+    }
+}
+
 std::string TValueReader::ReadString()
 {
     switch (static_cast<TValueType>(TakeByte())) {

@@ -62,6 +62,10 @@ public:
     double ReadDate() { return ReadFloat(); }
     // Text from forms 6, 12 or 18 (wide text comes back as UTF-8).
     std::string ReadString();
+    // Passes over the next value of any type (its type byte and payload).
+    void SkipValue();
+    // Offset of the next value in the byte range.
+    std::size_t Position() const { return fPos; }
     // Type byte of the next value without consuming it; throws at the end.
     TValueType NextType() const;
     // Bytes not yet read.

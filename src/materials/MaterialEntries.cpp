@@ -28,6 +28,15 @@ std::unique_ptr<TBasicMaterialDB> CreateMaterialEntry(int kindCode)
     }
 }
 
+const TRecordClass& MaterialEntryClass(int kindCode)
+{
+    switch (kindCode) {
+    case mkBTK: return TBTKMaterialDB::ClassInfo();
+    case mkConstruction: return TConstructionMaterialDB::ClassInfo();
+    default: return TSimpleMaterialDB::ClassInfo();
+    }
+}
+
 namespace {
 
 // Entries never sit in record lists; the factory exists for completeness of the class table.

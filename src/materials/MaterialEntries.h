@@ -125,6 +125,8 @@ public:
 
 // A new empty entry of a kind code (1 catalogue, 2 construction, anything else simple).
 std::unique_ptr<TBasicMaterialDB> CreateMaterialEntry(int kindCode);
+// The record class of the entry CreateMaterialEntry makes for the kind code.
+const TRecordClass& MaterialEntryClass(int kindCode);
 // Kind code of a kind name (trimmed, ignoring case), -1 when it is none of the three.
 int MaterialKindOf(std::string_view kindName);
 

@@ -4,13 +4,12 @@
 #include "materials/MaterialList.h"
 
 #include "helpers/Files.h"
+#include "helpers/InOrder.h"
 #include "helpers/Numbers.h"
 #include "helpers/Text.h"
 
 #include <algorithm>
-#include <atomic>
 #include <filesystem>
-#include <future>
 #include <thread>
 
 namespace kivo {
@@ -176,39 +175,16 @@ void TMaterialList::LoadFiles(const std::vector<TFileJob>& jobs, std::vector<std
     // The files are read and their materials built side by side on worker threads (they
     // are independent); entering them into the library, with the choice between
     // duplicate entries, happens here, one file after the other in the order given.
-    const std::size_t n = jobs.size();
-    const std::size_t workers = std::min<std::size_t>(n, std::max(1u, std::thread::hardware_concurrency()));
-    if (workers <= 1 || n <= 1) {
-        for (const auto& job : jobs)
+    if (std::thread::hardware_concurrency() <= 1 || jobs.size() <= 1) {
+        for (const auto& job : jobs) // the progress names each file before it is read
             LoadFile(job, [&] { return ReadLibraryFile(job); }, errors);
         return;
     }
-    std::vector<std::promise<TReadFile>> promises(n);
-    std::vector<std::future<TReadFile>> results;
-    for (auto& p : promises)
-        results.push_back(p.get_future());
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> stop{false};
-    {
-        std::vector<std::jthread> threads; // joined before the promises go
-        for (std::size_t t = 0; t < workers; ++t)
-            threads.emplace_back([&] {
-                for (std::size_t i; !stop && (i = next++) < n;) {
-                    try {
-                        promises[i].set_value(ReadLibraryFile(jobs[i]));
-                    } catch (...) {
-                        promises[i].set_exception(std::current_exception());
-                    }
-                }
-            });
-        try {
-            for (std::size_t i = 0; i < n; ++i)
-                LoadFile(jobs[i], [&] { return results[i].get(); }, errors);
-        } catch (...) {
-            stop = true;
-            throw;
-        }
-    }
+    ProduceInOrder(
+        jobs.size(), [&](std::size_t i) { return ReadLibraryFile(jobs[i]); },
+        [&](std::size_t i, TReadFile file) {
+            LoadFile(jobs[i], [&] { return std::move(file); }, errors);
+        });
 }
 
 void TMaterialList::LoadFile(const TFileJob& job, const std::function<TReadFile()>& read,

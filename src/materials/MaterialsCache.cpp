@@ -22,6 +22,7 @@
 #include "helpers/Digests.h"
 #include "helpers/Errors.h"
 #include "helpers/Files.h"
+#include "helpers/InOrder.h"
 #include "helpers/Numbers.h"
 #include "helpers/Text.h"
 #include "materials/MatDBStream.h"
@@ -32,9 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <sstream>
-#include <thread>
 #include <unordered_map>
 
 #include <sys/stat.h>
@@ -231,61 +230,71 @@ bool TMaterialList::ReadCache(const std::string& key, const std::vector<TNote>& 
         Progress(Manual("Loading", "Chargement") + ": " + Dict("fmMaterials_caption", "Materiaux") + " " +
                  Dict("FromCache", "depuis le cache") + ".");
         ReserveIndexes(bytes.size() / kCacheBytesPerMaterial, bytes.size() / kCacheBytesPerEntry);
-        TValueReader r(std::string_view(bytes).substr(kStreamOffset));
+        const std::string_view stream = std::string_view(bytes).substr(kStreamOffset);
+        TValueReader r(stream);
         const int lines = r.ReadInteger();
         if (lines < 0 || static_cast<std::size_t>(lines) > r.Remaining())
             throw EStreamError("library cache: bad line count");
-        // While the stream of one file is read, the materials of the one before are built
-        // on another thread; the files enter the library in the cache's order.
-        const bool sideBySide = std::thread::hardware_concurrency() > 1;
-        std::string pendingPath;
-        std::unique_ptr<TMaterialsDB> pendingDb;
-        std::future<std::vector<std::vector<std::unique_ptr<TMaterial>>>> pending;
-        auto materialsOf = [this](const TMaterialsDB* db) {
-            std::vector<std::vector<std::unique_ptr<TMaterial>>> built(static_cast<std::size_t>(db->Count()));
-            for (int k = 0; k < db->Count(); ++k)
-                if (const auto* simple = dynamic_cast<const TSimpleMaterialDB*>(&db->Entry(k)))
-                    built[static_cast<std::size_t>(k)] = ComputeMaterials(*simple);
-            return built;
+        // One pass over the stream finds each file's part; the parts are then read and
+        // their materials built side by side, and the files enter the library in the
+        // cache's order.
+        struct TLine {
+            std::string Path;
+            bool HasFile = false;
+            int Class = 0;
+            std::size_t Begin = 0, End = 0;
         };
-        auto enterPending = [&] {
-            if (pendingDb == nullptr)
-                return;
-            auto built = pending.get();
-            for (auto k = built.size(); k-- > 0;) // from the last entry to the first
-                for (auto& m : built[k])
-                    AddMaterial(std::move(m));
-            Register(std::move(pendingPath), std::move(pendingDb));
-        };
-        for (int i = 0; i < lines; ++i) {
-            std::string linePath = r.ReadString();
+        std::vector<TLine> parts(static_cast<std::size_t>(lines));
+        for (auto& line : parts) {
+            line.Path = r.ReadString();
             // A cache written for catalogues in another folder names files that are not
             // these ones, even when their names and contents agree.
             const auto note = std::find_if(notes.begin(), notes.begin() + static_cast<std::ptrdiff_t>(count),
-                                           [&](const TNote& n) { return n.Path == linePath; });
+                                           [&](const TNote& n) { return n.Path == line.Path; });
             if (note == notes.begin() + static_cast<std::ptrdiff_t>(count))
-                throw EStreamError("library cache: unknown file " + linePath);
-            if (!r.ReadBoolean()) {
-                enterPending();
-                Register(std::move(linePath), nullptr);
+                throw EStreamError("library cache: unknown file " + line.Path);
+            line.HasFile = r.ReadBoolean();
+            if (!line.HasFile)
                 continue;
-            }
-            Log("  load materialsDB cache file.");
-            const int cls = r.ReadInteger();
+            line.Class = r.ReadInteger();
             const bool writable = r.ReadBoolean();
             // A file's class and writable flag follow from its issuer and the mode of this
             // start: a cache that says otherwise was written in another mode (or is not
             // ours), and must not make a shipped catalogue writable.
-            if (cls != CatalogueClass(note->IssuerId) || writable != fDeveloperMode)
+            if (line.Class != CatalogueClass(note->IssuerId) || writable != fDeveloperMode)
                 throw EStreamError("library cache: file written in another mode");
-            auto db = std::make_unique<TMaterialsDB>(this, writable, cls);
-            db->ReadCache(r);
-            enterPending();
-            pendingPath = std::move(linePath);
-            pendingDb = std::move(db);
-            pending = std::async(sideBySide ? std::launch::async : std::launch::deferred, materialsOf, pendingDb.get());
+            line.Begin = r.Position();
+            TMaterialsDB::SkipCache(r);
+            line.End = r.Position();
         }
-        enterPending();
+        struct TPart {
+            std::unique_ptr<TMaterialsDB> Db;
+            std::vector<std::vector<std::unique_ptr<TMaterial>>> Materials; // per entry, by index
+        };
+        ProduceInOrder(
+            parts.size(),
+            [&](std::size_t i) {
+                TPart part;
+                const TLine& line = parts[i];
+                if (!line.HasFile)
+                    return part;
+                part.Db = std::make_unique<TMaterialsDB>(this, fDeveloperMode, line.Class);
+                TValueReader own(stream.substr(line.Begin, line.End - line.Begin));
+                part.Db->ReadCache(own);
+                part.Materials.resize(static_cast<std::size_t>(part.Db->Count()));
+                for (int k = 0; k < part.Db->Count(); ++k)
+                    if (const auto* simple = dynamic_cast<const TSimpleMaterialDB*>(&part.Db->Entry(k)))
+                        part.Materials[static_cast<std::size_t>(k)] = ComputeMaterials(*simple);
+                return part;
+            },
+            [&](std::size_t i, TPart part) {
+                if (part.Db != nullptr)
+                    Log("  load materialsDB cache file.");
+                for (auto k = part.Materials.size(); k-- > 0;) // from the last entry to the first
+                    for (auto& m : part.Materials[k])
+                        AddMaterial(std::move(m));
+                Register(std::move(parts[i].Path), std::move(part.Db));
+            });
         return true;
     } catch (const std::exception& e) {
         // Nothing but the cache has been registered yet: start again from nothing.

@@ -314,6 +314,18 @@ int TMaterialsDB::ReadCache(TValueReader& r)
     return mdbOk;
 }
 
+void TMaterialsDB::SkipCache(TValueReader& r)
+{
+    for (int i = 0; i < 8; ++i) // company, its identifier, edition date and number, signature fields
+        r.SkipValue();
+    const int count = r.ReadInteger();
+    if (count < 0 || static_cast<std::size_t>(count) > r.Remaining())
+        throw EStreamError("materials stream: bad entry count " + IntToText(count));
+    for (int i = 0; i < count; ++i) {
+        SkipRecordInStream(MaterialEntryClass(r.ReadInteger()), r);
+    }
+}
+
 // --- header scan ---------------------------------------------------------------------------
 
 namespace {

@@ -125,6 +125,8 @@ public:
     // Reads the cache form (entries replace the list); answers 0. Throws EStreamError
     // on damaged data.
     int ReadCache(TValueReader& reader);
+    // Passes over one cache form without building it (to find where the next one starts).
+    static void SkipCache(TValueReader& reader);
 
     // Normalises every entry.
     void Normalize();
