@@ -317,10 +317,8 @@ TOMatDBBase::TOMatDBBase(const TRecordClass& cls) : fClass(&cls)
     const auto texts = static_cast<std::size_t>(cls.TextSlots());
     if (nums + texts > 0) {
         fBlock = ::operator new(nums * sizeof(std::uint64_t) + texts * sizeof(std::string));
-        fNums = static_cast<std::uint64_t*>(fBlock);
-        std::fill_n(fNums, nums, std::uint64_t{0}); // 0 is also the bit pattern of 0.0
-        fTexts = reinterpret_cast<std::string*>(fNums + nums);
-        std::uninitialized_default_construct_n(fTexts, texts);
+        std::fill_n(Nums(), nums, std::uint64_t{0}); // 0 is also the bit pattern of 0.0
+        std::uninitialized_default_construct_n(Texts(), texts);
     }
     if (!cls.Children().empty()) {
         fChildren.reserve(cls.Children().size());
@@ -335,7 +333,7 @@ TOMatDBBase::TOMatDBBase(const TRecordClass& cls) : fClass(&cls)
 TOMatDBBase::~TOMatDBBase()
 {
     if (fBlock != nullptr) {
-        std::destroy_n(fTexts, static_cast<std::size_t>(fClass->TextSlots()));
+        std::destroy_n(Texts(), static_cast<std::size_t>(fClass->TextSlots()));
         ::operator delete(fBlock);
     }
 }
@@ -358,9 +356,12 @@ std::string TOMatDBBase::LangPropName() const
 
 void TOMatDBBase::ResetValues()
 {
-    std::fill_n(fNums, fClass->NumSlots(), std::uint64_t{0});
+    if (fBlock == nullptr)
+        return;
+    std::fill_n(Nums(), fClass->NumSlots(), std::uint64_t{0});
+    std::string* texts = Texts();
     for (int i = 0; i < fClass->TextSlots(); ++i)
-        fTexts[i].clear();
+        texts[i].clear();
 }
 
 long long TOMatDBBase::GetInt(int i) const

@@ -237,14 +237,15 @@ private:
     std::optional<TPropValue> LookUpInList(const TArrayOfOMatDB& list, std::string_view country,
                                            std::string_view lang, bool fallBack, std::string_view rest) const;
 
-    std::uint64_t& Num(int slot) const { return fNums[slot]; }
-    std::string& Str(int slot) const { return fTexts[slot]; }
+    // The block holds the numbers, then the texts; a record keeps only the block's address.
+    std::uint64_t* Nums() const { return static_cast<std::uint64_t*>(fBlock); }
+    std::string* Texts() const { return reinterpret_cast<std::string*>(Nums() + fClass->NumSlots()); }
+    std::uint64_t& Num(int slot) const { return Nums()[slot]; }
+    std::string& Str(int slot) const { return Texts()[slot]; }
     bool KeyIsEmpty(int i) const;
 
     const TRecordClass* fClass;
     void* fBlock = nullptr;
-    std::uint64_t* fNums = nullptr;
-    std::string* fTexts = nullptr;
     std::vector<TArrayOfOMatDB> fChildren;
 };
 
