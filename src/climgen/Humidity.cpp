@@ -157,6 +157,12 @@ double SaturationPressure(double t)
     return 6.11 * std::exp(17.1 * t / (t + 234.2));
 }
 
+double DewPointOfPressure(double e)
+{
+    const double l = std::log(e / 6.11);
+    return 234.2 * l / (17.1 - l);
+}
+
 double RelativeHumidity(double t, double td)
 {
     if (!(td > -80.0 && td < 50.0 && t > -80.0 && t < 70.0))

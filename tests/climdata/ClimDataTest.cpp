@@ -71,7 +71,7 @@ TEST(ClimDataFiles, StationTablesStayWithinTheGeneratorsRecordLimits)
     };
     const Table tables[] = {
         {"world_ttc.bin", 4865, 4000, -700, 450},
-        {"world_tdc.bin", 4851, 3000, -800, 320},
+        {"world_tdc.bin", 4851, 3000, 10, 1000}, // relative humidity
         {"world_ffc.bin", 4810, 1000, -1000, 300}, // -1000: no wind known at a filler record
         {"world_ghc.bin", 1900, 1790, 0, 420 * 10},
     };
