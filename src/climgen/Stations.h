@@ -94,7 +94,9 @@ double BlendGlobal(double station, double satellite, double nearestDistance, dou
 
 // Monthly air temperature from "world_ttc.bin"; sets the failure flag when no station is found.
 void MonthlyTemperature(WorkState& s);
-// Monthly dew point from "world_tdc.bin", at most temperature - 1 K; failure flag when no station.
+// Monthly dew point: that of the relative humidity (%) interpolated from
+// "world_tdc.bin" at the site's monthly temperature, at most temperature - 0.5 K;
+// failure flag when no station.
 void MonthlyDewPoint(WorkState& s);
 // Monthly wind speed from "world_ffc.bin"; months without a value become 3 m/s; failure flag when no station.
 void MonthlyWind(WorkState& s);
