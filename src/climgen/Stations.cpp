@@ -2,6 +2,7 @@
 
 #include "climgen/DataFile.h"
 #include "climgen/Humidity.h"
+#include "climgen/SunGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -227,6 +228,7 @@ Neighbours FindStations(const SiteState& site, const StationTable& table)
         n.distance = distances[selected[i]];
         n.number = record[0];
         n.altitude = record[3];
+        n.latitude = record[2] / 1000.0;
         n.coastal = n.altitude < 3.0;
         for (int m = 1; m <= 12; ++m)
             n.values[m] = record[5 + m] / 10.0;
@@ -472,6 +474,19 @@ void MonthlyWind(WorkState& s)
     }
 }
 
+double StationGlobal(const SiteState& site, const Neighbours& nb, int m)
+{
+    const double own = ExtraterrestrialMonth(site.latitude, m);
+    bool dark = own < 5.0;
+    for (const Neighbour& n : nb.slots)
+        dark = dark || (n.record >= 0 && ExtraterrestrialMonth(n.latitude, m) < 5.0);
+    if (dark)
+        return WeightedMean(nb, m, [&](const Neighbour& n) { return n.values[m]; });
+    const double clearness =
+        WeightedMean(nb, m, [&](const Neighbour& n) { return n.values[m] / ExtraterrestrialMonth(n.latitude, m); });
+    return IsValid(clearness) ? own * clearness : kMissing;
+}
+
 void MonthlyGlobal(WorkState& s)
 {
     const Neighbours nb = FindStations(s.site, kGlobalStations);
@@ -481,8 +496,7 @@ void MonthlyGlobal(WorkState& s)
     }
     MonthValues station{};
     for (int m = 1; m <= 12; ++m)
-        station[m] = NearestCopies(nb) ? nb.slots[0].values[m]
-                                       : WeightedMean(nb, m, [&](const Neighbour& n) { return n.values[m]; });
+        station[m] = NearestCopies(nb) ? nb.slots[0].values[m] : StationGlobal(s.site, nb, m);
     for (int m = 1; m <= 12; ++m)
         s.global[m] = station[m];
 
