@@ -139,7 +139,7 @@ TEST(ClimgenHumidity, MonthlyDewPointIsReproduced)
     ASSERT_GT(climgen_test::Decode80(r->MinTemperature), CLIMGEN_STATUS_LIMIT);
     const WorkState& s = SharedState();
     for (int m = 1; m <= 12; ++m) {
-        EXPECT_NEAR(s.dewPoint[m], s.hourlyDewPointMonth[m], 0.3) << m;
+        EXPECT_NEAR(s.dewPoint[m], s.hourlyDewPointMonth[m], 0.1) << m;
         EXPECT_NEAR(RelativeHumidity(s.temperature[m], s.hourlyDewPointMonth[m]), s.relativeHumidity[m], 1e-9);
     }
     for (int i = 0; i < kYearHours; ++i) {
