@@ -46,7 +46,9 @@ struct MonthHumidity {
     int hours = 0;
 };
 
-MonthHumidity HumidityMonth(WorkState& s, int m, double targetHumidity)
+// Every day's dew point is moved by dewShift (K) after it is drawn; the hours
+// keep at most the air temperature.
+MonthHumidity HumidityMonth(WorkState& s, int m, double targetHumidity, double dewShift = 0.0)
 {
     const MonthDistribution& dist = s.distribution[m];
     MonthHumidity result;
@@ -65,6 +67,8 @@ MonthHumidity HumidityMonth(WorkState& s, int m, double targetHumidity)
         double dayDew = DewPointFromHumidity(rh, s.temperatureMin[d]);
         if (IsValid(dayDew) && dist.valid)
             dayDew = std::max(std::min(dayDew, dist.dewHighest), dist.dewLowest - 6.0);
+        if (IsValid(dayDew))
+            dayDew += dewShift;
 
         // The day's dew point holds from the hour of the lowest temperature on;
         // before it the hours move from yesterday's value toward today's.
@@ -91,6 +95,44 @@ MonthHumidity HumidityMonth(WorkState& s, int m, double targetHumidity)
     return result;
 }
 
+double MeanDewPoint(const MonthHumidity& month) { return month.dewPointSum / month.hours; }
+
+// The humidity drawn at the daily minimum stays within about 25 % and 97 %, so
+// a humid month with a wide daily range (nights at saturation) or a dry month
+// with a narrow one cannot reach its dew point by the target humidity alone.
+// Then every day's dew point moves by the same amount, found by bisection, the
+// hours that reach saturation staying at the air temperature, until the
+// month's mean hourly dew point is the target. The mean only grows with the
+// shift, so the bisection always ends; a month drier or wetter than any shift
+// can make keeps the closest one.
+MonthHumidity ShiftedMonth(WorkState& s, int m, double targetHumidity, double target, std::uint32_t seed)
+{
+    auto run = [&](double shift) {
+        s.random.SetSeed(seed);
+        return HumidityMonth(s, m, targetHumidity, shift);
+    };
+    const double direction = target > MeanDewPoint(run(0.0)) ? 1.0 : -1.0;
+    double inside = 0.0, outside = 0.0; // shifts on the near and the far side of the target
+    for (double step = 1.0; step <= 64.0; step *= 2.0) {
+        outside = direction * step;
+        if ((MeanDewPoint(run(outside)) - target) * direction >= 0.0)
+            break;
+        inside = outside;
+    }
+    for (int i = 0; i < 40 && std::fabs(outside - inside) > 1e-3; ++i) {
+        const double middle = (inside + outside) / 2.0;
+        if ((MeanDewPoint(run(middle)) - target) * direction >= 0.0)
+            outside = middle;
+        else
+            inside = middle;
+    }
+    const MonthHumidity low = run(inside);
+    const MonthHumidity high = run(outside);
+    if (std::fabs(MeanDewPoint(low) - target) < std::fabs(MeanDewPoint(high) - target))
+        return run(inside);
+    return high;
+}
+
 // Relative humidity and humidity ratio of the month's hours from their dew points.
 void HourlyMoisture(WorkState& s, int m)
 {
@@ -113,6 +155,12 @@ double SaturationPressure(double t)
 {
     t = std::max(t, -100.0);
     return 6.11 * std::exp(17.1 * t / (t + 234.2));
+}
+
+double DewPointOfPressure(double e)
+{
+    const double l = std::log(e / 6.11);
+    return 234.2 * l / (17.1 - l);
 }
 
 double RelativeHumidity(double t, double td)
@@ -199,6 +247,8 @@ void Humidity(WorkState& s)
             const double slope = 1.85e-4 * (target + 273.15) * (target + 273.15) / targetHumidity;
             adjustment += difference / slope;
         }
+        if (month.hours > 0 && IsValid(target) && std::fabs(target - MeanDewPoint(month)) > 0.1)
+            month = ShiftedMonth(s, m, std::clamp(0.79 * monthT + 23.0 + adjustment, 30.0, 95.0), target, seed);
         HourlyMoisture(s, m);
         if (month.hours > 18 * n) {
             s.hourlyDewPointMonth[m] = month.dewPointSum / month.hours;

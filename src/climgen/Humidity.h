@@ -10,6 +10,10 @@ namespace kivo::climgen {
 // Returns the saturation vapour pressure over water at t degC (t limited to at least -100), hPa.
 double SaturationPressure(double t);
 
+// Returns the dew point (degC) of the vapour pressure e (hPa, above 0): the
+// inverse of SaturationPressure.
+double DewPointOfPressure(double e);
+
 // Returns the relative humidity (%) of air at t with dew point td; -999 unless
 // -80 < td < 50 and -80 < t < 70.
 double RelativeHumidity(double t, double td);

@@ -1,6 +1,8 @@
 #include "climgen/Stations.h"
 
 #include "climgen/DataFile.h"
+#include "climgen/Humidity.h"
+#include "climgen/SunGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +91,15 @@ double Weight(const Neighbour& n, double radius)
     return n.distance > 0 ? Square((radius - n.distance) / n.distance) : 0.0;
 }
 
+// Flatter weight for the humidity table: (R - d) / d. The humidity of a
+// region changes less from station to station than its temperature does, so
+// the farther neighbours count for more (left-out stations: 71 % within 5
+// points against 70 % with the squared weight).
+double LinearWeight(const Neighbour& n, double radius)
+{
+    return n.distance > 0 ? (radius - n.distance) / n.distance : 0.0;
+}
+
 // Vertical temperature gradient (K/m): 0.005 when the site lies more than 200 m
 // above every station close to the nearest one, else 0.001 (inversions).
 double LapseRate(const Neighbours& nb, double siteAltitude)
@@ -101,15 +112,16 @@ double LapseRate(const Neighbours& nb, double siteAltitude)
     return selector > 200.0 ? 0.005 : 0.001;
 }
 
-// Weighted mean of f(neighbour, month) over the neighbours with a value; -999 when none takes part.
-template <typename F>
-double WeightedMean(const Neighbours& nb, int m, F term)
+// Weighted mean of f(neighbour, month) over the neighbours with a value, each
+// weighted by weight(neighbour, R); -999 when none takes part.
+template <typename F, typename W = double (*)(const Neighbour&, double)>
+double WeightedMean(const Neighbours& nb, int m, F term, W weight = Weight)
 {
     double sum = 0, weights = 0;
     for (const Neighbour& n : nb.slots) {
         if (n.values[m] <= -100.0)
             continue;
-        const double w = Weight(n, nb.radius);
+        const double w = weight(n, nb.radius);
         sum += w * term(n);
         weights += w;
     }
@@ -216,6 +228,7 @@ Neighbours FindStations(const SiteState& site, const StationTable& table)
         n.distance = distances[selected[i]];
         n.number = record[0];
         n.altitude = record[3];
+        n.latitude = record[2] / 1000.0;
         n.coastal = n.altitude < 3.0;
         for (int m = 1; m <= 12; ++m)
             n.values[m] = record[5 + m] / 10.0;
@@ -404,6 +417,10 @@ void MonthlyTemperature(WorkState& s)
     s.temperature[13] = AnnualMean(s.temperature, all);
 }
 
+// Least difference (K) between a month's mean temperature and its dew point:
+// a monthly mean is never saturated (about 96 % at 10 degC).
+constexpr double kLeastDepression = 0.5;
+
 void MonthlyDewPoint(WorkState& s)
 {
     const Neighbours nb = FindStations(s.site, kDewPointStations);
@@ -411,14 +428,18 @@ void MonthlyDewPoint(WorkState& s)
         s.failed = true;
         return;
     }
-    const double gamma = LapseRate(nb, s.site.altitude);
     bool all = true;
     for (int m = 1; m <= 12; ++m) {
-        double td = WeightedMean(nb, m, [&](const Neighbour& n) {
-            return n.values[m] + (n.altitude - s.site.altitude) * gamma;
-        });
-        if (IsValid(td) && IsValid(s.temperature[m]))
-            td = std::min(td, s.temperature[m] - 1.0); // a monthly mean is never saturated
+        // The table holds each station's monthly mean relative humidity: the
+        // site's dew point is that of the neighbours' humidity at the site's
+        // own temperature.
+        const double humidity = WeightedMean(
+            nb, m, [&](const Neighbour& n) { return n.values[m]; }, LinearWeight);
+        const double t = s.temperature[m];
+        double td = kMissing;
+        if (IsValid(humidity) && IsValid(t))
+            td = std::min(DewPointOfPressure(std::clamp(humidity, 1.0, 100.0) / 100.0 * SaturationPressure(t)),
+                          t - kLeastDepression);
         s.dewPoint[m] = td;
         all = all && IsValid(td);
     }
@@ -453,6 +474,19 @@ void MonthlyWind(WorkState& s)
     }
 }
 
+double StationGlobal(const SiteState& site, const Neighbours& nb, int m)
+{
+    const double own = ExtraterrestrialMonth(site.latitude, m);
+    bool dark = own < 5.0;
+    for (const Neighbour& n : nb.slots)
+        dark = dark || (n.record >= 0 && ExtraterrestrialMonth(n.latitude, m) < 5.0);
+    if (dark)
+        return WeightedMean(nb, m, [&](const Neighbour& n) { return n.values[m]; });
+    const double clearness =
+        WeightedMean(nb, m, [&](const Neighbour& n) { return n.values[m] / ExtraterrestrialMonth(n.latitude, m); });
+    return IsValid(clearness) ? own * clearness : kMissing;
+}
+
 void MonthlyGlobal(WorkState& s)
 {
     const Neighbours nb = FindStations(s.site, kGlobalStations);
@@ -462,8 +496,7 @@ void MonthlyGlobal(WorkState& s)
     }
     MonthValues station{};
     for (int m = 1; m <= 12; ++m)
-        station[m] = NearestCopies(nb) ? nb.slots[0].values[m]
-                                       : WeightedMean(nb, m, [&](const Neighbour& n) { return n.values[m]; });
+        station[m] = NearestCopies(nb) ? nb.slots[0].values[m] : StationGlobal(s.site, nb, m);
     for (int m = 1; m <= 12; ++m)
         s.global[m] = station[m];
 

@@ -31,6 +31,7 @@ struct Neighbour {
     double distance = 10000; // weighted distance, km-equivalent
     int number = 99;         // station number (carried along, never used)
     double altitude = 0;     // metres
+    double latitude = 0;     // degrees
     bool coastal = false;    // altitude below 3 m
     std::array<double, 13> values{}; // months 1..12 in the unit of the file (tenths divided by 10)
 };
@@ -94,7 +95,16 @@ double BlendGlobal(double station, double satellite, double nearestDistance, dou
 
 // Monthly air temperature from "world_ttc.bin"; sets the failure flag when no station is found.
 void MonthlyTemperature(WorkState& s);
-// Monthly dew point from "world_tdc.bin", at most temperature - 1 K; failure flag when no station.
+// Returns the global irradiance (W/m2, 24-hour mean) of month m interpolated
+// from the neighbours: their clearness G / G0 (extraterrestrial irradiance of
+// their latitude) times the site's own G0, so that a station a few degrees
+// nearer the pole does not pass on its shorter days; the plain weighted mean
+// where the site or a neighbour has (almost) no sun; -999 when no neighbour has a value.
+double StationGlobal(const SiteState& site, const Neighbours& nb, int m);
+
+// Monthly dew point: that of the relative humidity (%) interpolated from
+// "world_tdc.bin" at the site's monthly temperature, at most temperature - 0.5 K;
+// failure flag when no station.
 void MonthlyDewPoint(WorkState& s);
 // Monthly wind speed from "world_ffc.bin"; months without a value become 3 m/s; failure flag when no station.
 void MonthlyWind(WorkState& s);

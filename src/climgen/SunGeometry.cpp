@@ -38,6 +38,25 @@ DaySun ComputeDaySun(int d, const SiteState& site)
     return sun;
 }
 
+// Monthly mean (24-hour) extraterrestrial irradiance on a horizontal plane at
+// a latitude, W/m2: the days' integrals over the sunlit half of the day.
+double ExtraterrestrialMonth(double latitude, int m)
+{
+    SiteState at;
+    at.latRad = latitude * kDegToRad;
+    at.sinLat = std::sin(at.latRad);
+    at.cosLat = std::cos(at.latRad);
+    at.tanLat = std::tan(at.latRad);
+    double sum = 0;
+    for (int d = FirstDay(m); d <= LastDay(m); ++d) {
+        const DaySun sun = ComputeDaySun(d, at);
+        const double w = sun.sunsetAngle;
+        sum += sun.extraterrestrial / std::numbers::pi *
+               (w * at.sinLat * std::sin(sun.declination) + at.cosLat * std::cos(sun.declination) * std::sin(w));
+    }
+    return sum / kMonthDays[m];
+}
+
 double AirMass(double elevation, double pressureRatio)
 {
     if (elevation <= 0.0)

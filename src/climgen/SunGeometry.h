@@ -16,6 +16,10 @@ DaySun ComputeDaySun(int d, const SiteState& site);
 // Returns the sun at the middle of hour k (1..24) of the day whose sun is given.
 HourSun ComputeHourSun(const DaySun& day, int k, const SiteState& site);
 
+// Returns the monthly mean (24-hour) extraterrestrial irradiance on a
+// horizontal plane at a latitude (degrees) in month m (1..12), W/m2.
+double ExtraterrestrialMonth(double latitude, int m);
+
 // Returns the relative air mass (Kasten-Young, refraction-corrected elevation)
 // times pressureRatio for a sun at elevation h (radians); pressureRatio * 37.92 when h <= 0.
 double AirMass(double elevation, double pressureRatio);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -70,7 +71,7 @@ TEST(ClimDataFiles, StationTablesStayWithinTheGeneratorsRecordLimits)
     };
     const Table tables[] = {
         {"world_ttc.bin", 4865, 4000, -700, 450},
-        {"world_tdc.bin", 4851, 3000, -800, 320},
+        {"world_tdc.bin", 4851, 3000, 10, 1000}, // relative humidity
         {"world_ffc.bin", 4810, 1000, -1000, 300}, // -1000: no wind known at a filler record
         {"world_ghc.bin", 1900, 1790, 0, 420 * 10},
     };
@@ -231,6 +232,41 @@ TEST(GeneratedClimate, BernLooksLikeBern)
     EXPECT_LT(global, 150.0);
     EXPECT_GT(c.gh[6], 4.0 * c.gh[11]);
     EXPECT_GT(c.south[0], c.gh[0]); // the low winter sun favours a south wall
+}
+
+TEST(GeneratedClimate, HumidTropicalCityKeepsItsDailyRangeAndItsHumidity)
+{
+    // WMO normals 1991-2020 of Singapore-Changi (14 m): relative humidity and the
+    // mean daily range TX - TN. The humid months used to come out with a daily
+    // range of about 3 K so that the nights stayed unsaturated.
+    const double humidity[12] = {83, 80, 81, 82, 81, 80, 80, 80, 80, 80, 84, 85};
+    const double range[12] = {6.3, 6.9, 7.3, 7.1, 6.6, 6.2, 6.0, 6.1, 6.4, 6.8, 6.6, 6.2};
+    const float lat = 1.368f, lon = 103.982f, alt = 14.0f;
+    const Climate c = Generate(lat, lon, alt);
+    ASSERT_TRUE(c.ok()) << "status " << c.first;
+    auto hourly = std::make_unique<THourlyClimateResult>();
+    const std::string folder = GeneratorFolder();
+    Calc_KestDv2(hourly.get(), lat, lon, alt, 0.0f, 0, folder.c_str());
+    auto temperature = [&](int d, int h) {
+        float v;
+        std::memcpy(&v, hourly->Hourly[CLIMGEN_HOURLY_TEMPERATURE] + ((h - 1) * CLIMGEN_DAYS + (d - 1)) * 4, 4);
+        return static_cast<double>(v); // the test host is little-endian like the record
+    };
+    const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int d = 1;
+    for (int m = 0; m < 12; ++m) {
+        double sum = 0;
+        for (int k = 0; k < days[m]; ++k, ++d) {
+            double lo = 1e9, hi = -1e9;
+            for (int h = 1; h <= 24; ++h) {
+                lo = std::min(lo, temperature(d, h));
+                hi = std::max(hi, temperature(d, h));
+            }
+            sum += hi - lo;
+        }
+        EXPECT_NEAR(sum / days[m], range[m], 1.5) << kMonths[m];
+        EXPECT_NEAR(c.rh[m], humidity[m], 5.0) << kMonths[m];
+    }
 }
 
 TEST(GeneratedIrradiance, AlpineValleysAndMountainsKeepTheirOwnSunshine)

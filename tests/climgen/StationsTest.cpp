@@ -1,8 +1,10 @@
 // Monthly means from the station tables: the station search, situation rows,
 // corrections, and the blend of global irradiance with the satellite grid.
 #include "ClimgenTestSupport.h"
+#include "climgen/Humidity.h"
 #include "climgen/DataFile.h"
 #include "climgen/Stations.h"
+#include "climgen/SunGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -119,18 +121,55 @@ TEST(ClimgenStations, NearStationDominatesButCorrectionsApply)
         EXPECT_NEAR(t + TemperatureCorrection(5, m), city.temperature[m], 1e-9) << m;
 }
 
-TEST(ClimgenStations, DewPointStaysOneKelvinBelowTheTemperature)
+TEST(ClimgenStations, DewPointIsTheNeighboursHumidityAtTheSiteTemperature)
 {
+    // The humidity table holds relative humidity (%): 70 % in the first half of
+    // the year, saturated (an implausible monthly mean) in the second.
     ScratchFolder folder;
     WriteStationFile(folder.Path(), "world_ttc.bin", {{47.0, 7.0, 500, {10}}, {46.0, 8.0, 500, {10}}});
-    WriteStationFile(folder.Path(), "world_tdc.bin",
-                     {{47.0, 7.0, 500, {12, 12, 12, 12, 12, 12, 8, 8, 8, 8, 8, 8}}, {46.0, 8.0, 500, {12, 12, 12, 12, 12, 12, 8, 8, 8, 8, 8, 8}}});
-    WorkState& s = StateAt(46.9, 7.4, 500, folder.Path());
-    MonthlyTemperature(s);
-    MonthlyDewPoint(s);
-    for (int m = 1; m <= 12; ++m)
-        EXPECT_NEAR(m <= 6 ? 9.0 : 8.0, s.dewPoint[m], 1e-9) << m;
-    EXPECT_NEAR(8.5, s.dewPoint[13], 1e-9);
+    const std::vector<double> humidity = {70, 70, 70, 70, 70, 70, 100, 100, 100, 100, 100, 100};
+    WriteStationFile(folder.Path(), "world_tdc.bin", {{47.0, 7.0, 500, humidity}, {46.0, 8.0, 500, humidity}});
+    for (double altitude : {500.0, 1500.0}) { // the mountain site is colder: its dew point follows
+        WorkState& s = StateAt(46.9, 7.4, altitude, folder.Path());
+        MonthlyTemperature(s);
+        MonthlyDewPoint(s);
+        ASSERT_LT(s.temperature[1], altitude > 1000 ? 6.0 : 10.5);
+        for (int m = 1; m <= 12; ++m) {
+            if (m <= 6)
+                EXPECT_NEAR(70.0, 100.0 * SaturationPressure(s.dewPoint[m]) / SaturationPressure(s.temperature[m]), 1e-9)
+                    << m;
+            else
+                EXPECT_NEAR(s.temperature[m] - 0.5, s.dewPoint[m], 1e-9) << m; // a monthly mean is never saturated
+        }
+        EXPECT_NEAR((s.dewPoint[1] + s.dewPoint[7]) / 2.0, s.dewPoint[13], 1e-9);
+    }
+}
+
+TEST(ClimgenStations, GlobalIrradianceKeepsTheNeighboursClearnessNotTheirDays)
+{
+    // Two stations 3 and 4 degrees north of the site, both passing on half of
+    // their extraterrestrial irradiance: the site gets half of its own, not
+    // their December, which is a third darker than the site's.
+    ScratchFolder folder;
+    auto half = [](double lat) {
+        std::vector<double> g(12);
+        for (int m = 1; m <= 12; ++m)
+            g[m - 1] = std::round(5.0 * ExtraterrestrialMonth(lat, m)) / 10.0; // the file's tenths
+        return g;
+    };
+    WriteStationFile(folder.Path(), "world_ghc.bin", {{53.0, 7.0, 500, half(53.0)}, {54.0, 8.0, 500, half(54.0)}});
+    WorkState& s = StateAt(50.0, 7.0, 500, folder.Path());
+    const Neighbours nb = FindStations(s.site, kGlobalStations);
+    ASSERT_EQ(2, nb.count);
+    for (int m = 1; m <= 12; ++m) { // within the file's rounding to tenths
+        const double expected = 0.5 * ExtraterrestrialMonth(50.0, m);
+        EXPECT_NEAR(expected, StationGlobal(s.site, nb, m), 0.003 * expected) << m;
+    }
+    EXPECT_LT(half(53.0)[11], 0.8 * 0.5 * ExtraterrestrialMonth(50.0, 12));
+    // FAO-56 (equation 21): 88.6 W/m2 in December and 480.7 in June at 50 N; none in the polar night.
+    EXPECT_NEAR(88.6, ExtraterrestrialMonth(50.0, 12), 1.0);
+    EXPECT_NEAR(480.7, ExtraterrestrialMonth(50.0, 6), 3.0);
+    EXPECT_EQ(0.0, ExtraterrestrialMonth(85.0, 12));
 }
 
 TEST(ClimgenStations, WindWithoutAMonthFallsBackToThreeMetres)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <numeric>
 
 using namespace kivo::climgen;
@@ -137,7 +139,7 @@ TEST(ClimgenHumidity, MonthlyDewPointIsReproduced)
     ASSERT_GT(climgen_test::Decode80(r->MinTemperature), CLIMGEN_STATUS_LIMIT);
     const WorkState& s = SharedState();
     for (int m = 1; m <= 12; ++m) {
-        EXPECT_NEAR(s.dewPoint[m], s.hourlyDewPointMonth[m], 0.3) << m;
+        EXPECT_NEAR(s.dewPoint[m], s.hourlyDewPointMonth[m], 0.1) << m;
         EXPECT_NEAR(RelativeHumidity(s.temperature[m], s.hourlyDewPointMonth[m]), s.relativeHumidity[m], 1e-9);
     }
     for (int i = 0; i < kYearHours; ++i) {
@@ -146,5 +148,53 @@ TEST(ClimgenHumidity, MonthlyDewPointIsReproduced)
         ASSERT_LT(s.skyTemperature[i], s.temperatureHour[i] + 5.0);
         ASSERT_GE(s.cloudCover[i], 0.0);
         ASSERT_LE(s.cloudCover[i], 8.0);
+    }
+}
+
+TEST(ClimgenHumidity, MonthlyDewPointHoldsWhateverTheDailyRange)
+{
+    // A year of identical days: the hourly temperature swings by the daily
+    // range around the monthly mean (coldest at 5 h, warmest at 15 h), partly
+    // cloudy mornings. The humidity drawn at the daily minimum alone cannot give
+    // the dew point of a humid month with a wide range (a tropical city: nights
+    // at saturation) nor of a dry month with a narrow one; the month's mean
+    // hourly dew point must still be the monthly one, no hour supersaturated.
+    struct Case {
+        double mean, range, dewPoint;
+    };
+    const Case cases[] = {
+        {27.0, 7.0, 25.0},  // tropical city, 89 %: the dew point above the nights' minimum
+        {27.0, 7.0, 26.0},  // fog most nights: 94 %
+        {10.0, 8.0, 5.0},   // temperate: reached by the drawn humidity alone
+        {30.0, 6.0, -10.0}, // desert: 7 %, far below what the driest draw gives
+        {-20.0, 4.0, -22.0},
+    };
+    for (const Case& c : cases) {
+        WorkState& s = climgen_test::StateAt(46.9, 7.4, 500, climgen_test::DataFolder());
+        for (int m = 1; m <= 12; ++m) {
+            s.temperature[m] = c.mean;
+            s.dewPoint[m] = c.dewPoint;
+            s.distribution[m].valid = true;
+            s.distribution[m].dewLowest = c.dewPoint - 5.0;
+            s.distribution[m].dewHighest = c.dewPoint + 4.0;
+        }
+        for (int d = 1; d <= kDaysInYear; ++d) {
+            s.clearnessDay[d] = 0.5;
+            s.temperatureMin[d] = c.mean - c.range / 2.0;
+            for (int h = 1; h <= kHoursPerDay; ++h) {
+                const int i = HourIndex(d, h);
+                s.temperatureHour[i] = c.mean - c.range / 2.0 * std::cos((h - 5) * std::numbers::pi / 10.0);
+                if (h > 15)
+                    s.temperatureHour[i] = c.mean + c.range / 2.0 * std::cos((h - 15) * std::numbers::pi / 14.0);
+                s.cloudCover[i] = d % 3 == 0 ? 7.0 : 2.0;
+            }
+        }
+        Humidity(s);
+        for (int m = 1; m <= 12; ++m) {
+            ASSERT_NEAR(c.dewPoint, s.hourlyDewPointMonth[m], 0.1) << c.mean << " " << c.dewPoint << " month " << m;
+            EXPECT_NEAR(RelativeHumidity(c.mean, c.dewPoint), s.relativeHumidity[m], 0.7) << c.mean << " " << m;
+        }
+        for (int i = 0; i < kYearHours; ++i)
+            ASSERT_LE(s.dewPointHour[i], s.temperatureHour[i] + 1e-9) << i;
     }
 }

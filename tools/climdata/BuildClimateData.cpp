@@ -102,6 +102,32 @@ std::vector<Series> Depressions(const std::vector<Series>& dewPoints)
     return out;
 }
 
+// The humidity table as the generator reads it ("world_tdc.bin"): each
+// station's monthly mean relative humidity, %. Measured where the normals
+// report it, else from its dew point (vapour pressure) over saturation at its
+// mean temperature, or at the temperature interpolated at it where it reports
+// none (fillers, a few dew point stations). The generator takes the site's own
+// temperature and the neighbours' humidity, so its dew point follows the
+// site's temperature (altitude, town, shore) as the air's humidity does.
+std::vector<Series> HumidityTable(const std::vector<Series>& dewPoints, const std::vector<Series>& temperatures)
+{
+    std::vector<Series> out = dewPoints;
+    for (Series& d : out) {
+        if (d.station->Has("RH") && d.origin != Origin::Filler) {
+            d.values = d.station->Get("RH");
+            d.origin = Origin::Measured;
+        } else {
+            const Months t = d.station->Has("T") ? d.station->Get("T")
+                                                 : InterpolateAt(temperatures, *d.station, kTemperatureLapse);
+            for (int m = 0; m < 12; ++m)
+                d.values[m] = 100.0 * SaturationPressure(d.values[m]) / SaturationPressure(t[m]);
+        }
+        for (double& v : d.values)
+            v = std::clamp(v, 1.0, 100.0);
+    }
+    return out;
+}
+
 void BuildGenerator(const Options& o, std::vector<Station>& stations)
 {
     const std::string src = o.sources + "/climgen/";
@@ -215,7 +241,7 @@ void BuildGenerator(const Options& o, std::vector<Station>& stations)
     for (auto* table : {&temperatures, &dewPoints, &winds, &globals})
         SortByKey(*table);
     WriteStationFile(temperatures, out + "world_ttc.bin");
-    WriteStationFile(dewPoints, out + "world_tdc.bin");
+    WriteStationFile(HumidityTable(dewPoints, allTemperatures), out + "world_tdc.bin");
     WriteStationFile(winds, out + "world_ffc.bin");
     WriteStationFile(globals, out + "world_ghc.bin");
     Note(Count("records: world_ttc", temperatures.size()) + ", " + Count("world_tdc", dewPoints.size()) + ", " +

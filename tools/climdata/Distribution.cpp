@@ -17,15 +17,6 @@ constexpr double kExtremeDeviations = 2.9;
 constexpr double kInterannualShare = 0.12;
 // Lag-one autocorrelation of daily mean temperature anomalies.
 constexpr double kLagOneCorrelation = 0.7;
-// How far (K) the mean daily minimum must lie above the monthly dew point for
-// the generator's humidity model to reach that dew point.
-constexpr double kDewPointMargin = 2.0;
-// The daily range (K) is never narrowed below this.
-constexpr double kNarrowestRange = 0.5;
-// Mean relative humidity at the daily minimum of the generator's driest days.
-constexpr double kDriestHumidity = 0.31;
-// The daily range is widened for dry months by at most this factor.
-constexpr double kWidestFactor = 1.6;
 
 double Wrap(const Months& m, int i) { return m[(i + 12) % 12]; }
 
@@ -273,22 +264,12 @@ DistributionRecord BuildDistribution(const Station& s, const Months& dewPoint, c
         Put(r, base + 7, t[m] * 10.0);
 
         // Daily range: the generator spreads (upper - lower) over the days by
-        // their irradiance. It also draws each day's dew point at the day's
-        // minimum temperature, at most about 93 % humid, so the mean minimum
-        // must lie some 1.5 K above the monthly dew point for the month's
-        // humidity to come out right: in humid months the range is narrowed to
-        // that (the monthly humidity matters more than the hourly course).
+        // their irradiance; the measured mean daily range. (The generator's
+        // humidity keeps the monthly dew point whatever the range: nights that
+        // reach saturation stay there and the other hours make up for them.)
         const double range = tx[m] - tn[m];
-        const double humidRange = 2.0 * (t[m] - dewPoint[m] - kDewPointMargin);
-        double generatorRange = std::clamp(humidRange, std::min(range, kNarrowestRange), range);
-        // In dry months the reverse: the driest days it draws are about 31 %
-        // humid at the minimum temperature, so the minimum must be low enough
-        // for that to give the monthly dew point; widened by at most 60 %.
-        const double dryMinimum = DewPointOfPressure(SaturationPressure(dewPoint[m]) / kDriestHumidity);
-        if (2.0 * (t[m] - dryMinimum) > generatorRange)
-            generatorRange = std::min(2.0 * (t[m] - dryMinimum), kWidestFactor * range);
-        Put(r, base + 8, (t[m] - generatorRange / 2.0) * 10.0);
-        Put(r, base + 9, (t[m] + generatorRange / 2.0) * 10.0);
+        Put(r, base + 8, (t[m] - range / 2.0) * 10.0);
+        Put(r, base + 9, (t[m] + range / 2.0) * 10.0);
 
         // Day-to-day changes (K per day): the seasonal drift, plus sunny days
         // warming in the warm season and cooling in the cold one.

@@ -383,7 +383,8 @@ def irradiance_against_sunshine(build):
         k = classify(s["lat"], s["lon"]) or "?"
         by_group.setdefault(k[0], []).append(e)
         if any(n in s["name"].upper() for n in NAMED_SITES) and s["country"] in (
-                "Switzerland", "Ireland", "Norway", "United Kingdom", "Faroe Islands", "Iceland", "Denmark"):
+                "Switzerland", "Ireland", "Norway", "United Kingdom", "Uk", "Faroe Islands", "The Faroe Islands",
+                "Iceland", "Denmark"):
             named.append((s, statistics.mean(r["gh"]), statistics.mean(ref), measured))
     within = lambda xs, lim: pct(sum(1 for x in xs if abs(x) <= lim) / len(xs))
     print("Irradiance of the shipped data set at %d stations with sunshine or measured irradiance (%d failed):"

@@ -113,6 +113,15 @@ double DewPoint(double latitude, double longitude, double altitude, int month)
     return AirTemperature(latitude, longitude, altitude, month) - 3.0 - 0.06 * std::fabs(latitude);
 }
 
+// Monthly mean relative humidity (%) of the humidity table: the dew point over
+// saturation at the air temperature.
+double RelativeHumidity(double latitude, double longitude, double altitude, int month)
+{
+    auto saturation = [](double t) { return 6.11 * std::exp(17.1 * t / (t + 234.2)); };
+    return 100.0 * saturation(DewPoint(latitude, longitude, altitude, month)) /
+           saturation(AirTemperature(latitude, longitude, altitude, month));
+}
+
 double WindSpeed(double latitude, double longitude, int month)
 {
     return 2.0 + 0.04 * std::fabs(latitude) + 0.8 * Season(month) + 0.3 * std::cos(longitude * kRad);
@@ -243,7 +252,7 @@ void WriteDataSet(const std::string& folder)
                       return AirTemperature(s.latitude, s.longitude, s.altitude, m);
                   }));
     WriteStations(Join(folder, "world_tdc.bin"), StationGrid(-82.5, 82.5, 5, 10, 5, [](const Station& s, int m) {
-                      return DewPoint(s.latitude, s.longitude, s.altitude, m);
+                      return RelativeHumidity(s.latitude, s.longitude, s.altitude, m);
                   }));
     WriteStations(Join(folder, "world_ffc.bin"), StationGrid(-85, 85, 5, 15, 0, [](const Station& s, int m) {
                       return WindSpeed(s.latitude, s.longitude, m);
