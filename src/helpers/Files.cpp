@@ -13,6 +13,7 @@
 #include <pwd.h>
 #include <random>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -413,6 +414,35 @@ void SaveWithBackup(const std::string& path, std::string_view bytes, std::string
 }
 
 // --- locks ------------------------------------------------------------------------
+
+TMappedFile::TMappedFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw EFileError("Unable to open file \"" + path + "\"");
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw EFileError("Unable to read file \"" + path + "\"");
+    }
+    fSize = static_cast<std::size_t>(st.st_size);
+    if (fSize > 0) {
+        // Populated at once: one call instead of a page fault per page.
+        void* data = ::mmap(nullptr, fSize, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (data == MAP_FAILED) {
+            ::close(fd);
+            throw EFileError("Unable to read file \"" + path + "\"");
+        }
+        fData = data;
+    }
+    ::close(fd);
+}
+
+TMappedFile::~TMappedFile()
+{
+    if (fData != nullptr)
+        ::munmap(fData, fSize);
+}
 
 TFileLock::TFileLock(const std::string& path)
 {

@@ -50,6 +50,22 @@ void KeepBackup(const std::string& path, std::string_view ext = ".old", int gene
 // old or the new file at every moment. Throws EFileError (the file is then unchanged).
 void SaveWithBackup(const std::string& path, std::string_view bytes, std::string_view ext = ".old", int generations = 1);
 
+// A file's bytes mapped read-only into memory, without a copy: for reading large files
+// that the program replaces only by renames (a file cut in place while mapped would fault).
+class TMappedFile {
+public:
+    // Throws EFileError when the file cannot be opened or mapped.
+    explicit TMappedFile(const std::string& path);
+    ~TMappedFile();
+    TMappedFile(const TMappedFile&) = delete;
+    TMappedFile& operator=(const TMappedFile&) = delete;
+    std::string_view Bytes() const { return {static_cast<const char*>(fData), fSize}; }
+
+private:
+    void* fData = nullptr;
+    std::size_t fSize = 0;
+};
+
 // An advisory lock (flock) for a read-modify-write of a file that is replaced by
 // renames: the lock is held on a companion file path + ".lock", so every writer of the
 // program (the desktop program, kivo-cli) waits for the one before. When the companion

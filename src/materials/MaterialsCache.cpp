@@ -78,23 +78,6 @@ bool HeaderMatches(std::string_view bytes, const std::string& key)
     return ReadLE32(bytes, kMarkerOffset) == kMarker;
 }
 
-// The file in one read into a string of its size (the cache is tens of megabytes).
-std::string ReadWhole(const std::string& path)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        throw EFileError("Unable to open file \"" + path + "\"");
-    std::string bytes;
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    bytes.resize(ec ? 0 : static_cast<std::size_t>(size));
-    const std::size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    if (got != bytes.size())
-        throw EFileError("Unable to read file \"" + path + "\"");
-    return bytes;
-}
-
 // What identifies one state of a file without reading it.
 struct TFileStamp {
     unsigned long long Size = 0, Inode = 0, Device = 0;
@@ -224,13 +207,14 @@ bool TMaterialList::ReadCache(const std::string& key, const std::vector<TNote>& 
     if (!FileExists(path))
         return false;
     try {
-        const std::string bytes = ReadWhole(path);
+        const TMappedFile file(path);
+        const std::string_view bytes = file.Bytes();
         if (!HeaderMatches(bytes, key))
             throw EStreamError("library cache of another state");
         Progress(Manual("Loading", "Chargement") + ": " + Dict("fmMaterials_caption", "Materiaux") + " " +
                  Dict("FromCache", "depuis le cache") + ".");
         ReserveIndexes(bytes.size() / kCacheBytesPerMaterial, bytes.size() / kCacheBytesPerEntry);
-        const std::string_view stream = std::string_view(bytes).substr(kStreamOffset);
+        const std::string_view stream = bytes.substr(kStreamOffset);
         TValueReader r(stream);
         const int lines = r.ReadInteger();
         if (lines < 0 || static_cast<std::size_t>(lines) > r.Remaining())
