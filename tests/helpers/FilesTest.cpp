@@ -51,6 +51,21 @@ TEST_F(Files, ReadFileStart)
     EXPECT_THROW(ReadFileBytes(dir_), EFileError);   // a folder is not a file
 }
 
+TEST_F(Files, MappedFile)
+{
+    Write("f", std::string("a\0b", 3));
+    Write("empty", "");
+    {
+        const TMappedFile mapped(Path("f"));
+        // The old inode stays mapped when the file is replaced by a rename.
+        WriteFileAtomic(Path("f"), "other");
+        EXPECT_EQ(mapped.Bytes(), std::string_view("a\0b", 3));
+    }
+    EXPECT_TRUE(TMappedFile(Path("empty")).Bytes().empty());
+    EXPECT_THROW(TMappedFile(Path("missing")), EFileError);
+    EXPECT_THROW(TMappedFile{dir_}, EFileError); // a folder is not a file
+}
+
 TEST_F(Files, IsWritable)
 {
     EXPECT_FALSE(IsWritable(Path("missing"), true));

@@ -72,6 +72,12 @@ TEST(MatDBStream, EveryTypeRoundTrips)
     EXPECT_EQ(r.ReadString(), wide);
     EXPECT_EQ(r.ReadFloat(), -5.0); // a float reader takes any integer form
     EXPECT_TRUE(r.AtEnd());
+
+    // Passing over the values lands where reading them does.
+    TValueReader s(bytes);
+    for (int i = 0; i < 8; ++i)
+        s.SkipValue();
+    EXPECT_EQ(s.Position(), bytes.size());
 }
 
 TEST(MatDBStream, ExtendedPayloadIsTheStandardLayout)
@@ -102,6 +108,11 @@ TEST(MatDBStream, DamagedDataThrows)
 
     TValueReader empty("");
     EXPECT_THROW(empty.ReadBoolean(), EStreamError);
+
+    TValueReader cutShort(std::string_view(bytes).substr(0, 3));
+    EXPECT_THROW(cutShort.SkipValue(), EStreamError);
+    TValueReader unknownType("\x07");
+    EXPECT_THROW(unknownType.SkipValue(), EStreamError);
 }
 
 } // namespace

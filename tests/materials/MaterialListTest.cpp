@@ -295,6 +295,8 @@ TEST(MaterialList, CacheServesUntilAByteChanges)
         EXPECT_EQ(warm.list->Library(i)->Count(), cold.list->Library(i)->Count());
     }
     ASSERT_EQ(warm.list->MaterialCount(), cold.list->MaterialCount());
+    for (int i = 0; i < cold.list->MaterialCount(); ++i) // the files' parts are read side by side, entered in order
+        EXPECT_EQ(warm.list->Material(i).Identifier, cold.list->Material(i).Identifier);
     EXPECT_EQ(warm.list->FindMaterial(Id(12))->Lambda, 0.44);
     EXPECT_EQ(warm.list->LibraryClassOf(Id(3), false), lcCustom); // files without issuer are never cached
 
