@@ -228,8 +228,9 @@ bool TMaterialList::ReadCache(const std::string& key, const std::vector<TNote>& 
             int Class = 0;
             std::size_t Begin = 0, End = 0;
         };
-        std::vector<TLine> parts(static_cast<std::size_t>(lines));
-        for (auto& line : parts) {
+        std::vector<TLine> parts; // grown line by line: a damaged count stops at the data's end
+        for (int i = 0; i < lines; ++i) {
+            TLine& line = parts.emplace_back();
             line.Path = r.ReadString();
             // A cache written for catalogues in another folder names files that are not
             // these ones, even when their names and contents agree.
@@ -265,6 +266,8 @@ bool TMaterialList::ReadCache(const std::string& key, const std::vector<TNote>& 
                 part.Db = std::make_unique<TMaterialsDB>(this, fDeveloperMode, line.Class);
                 TValueReader own(stream.substr(line.Begin, line.End - line.Begin));
                 part.Db->ReadCache(own);
+                if (!own.AtEnd())
+                    throw EStreamError("library cache: a file's part is longer than its entries");
                 part.Materials.resize(static_cast<std::size_t>(part.Db->Count()));
                 for (int k = 0; k < part.Db->Count(); ++k)
                     if (const auto* simple = dynamic_cast<const TSimpleMaterialDB*>(&part.Db->Entry(k)))
