@@ -33,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <unordered_map>
 
@@ -217,56 +218,70 @@ bool TMaterialList::ReadCache(const std::string& key, const std::vector<TNote>& 
         const std::string_view stream = bytes.substr(kStreamOffset);
         TValueReader r(stream);
         const int lines = r.ReadInteger();
-        if (lines < 0 || static_cast<std::size_t>(lines) > r.Remaining())
+        // One line per catalogue: a larger count is not a cache this program wrote.
+        if (lines < 0 || static_cast<std::size_t>(lines) > count)
             throw EStreamError("library cache: bad line count");
-        // One pass over the stream finds each file's part; the parts are then read and
-        // their materials built side by side, and the files enter the library in the
-        // cache's order.
-        struct TLine {
-            std::string Path;
-            bool HasFile = false;
-            int Class = 0;
-            std::size_t Begin = 0, End = 0;
-        };
-        std::vector<TLine> parts; // grown line by line: a damaged count stops at the data's end
-        for (int i = 0; i < lines; ++i) {
-            TLine& line = parts.emplace_back();
-            line.Path = r.ReadString();
-            // A cache written for catalogues in another folder names files that are not
-            // these ones, even when their names and contents agree.
-            const auto note = std::find_if(notes.begin(), notes.begin() + static_cast<std::ptrdiff_t>(count),
-                                           [&](const TNote& n) { return n.Path == line.Path; });
-            if (note == notes.begin() + static_cast<std::ptrdiff_t>(count))
-                throw EStreamError("library cache: unknown file " + line.Path);
-            line.HasFile = r.ReadBoolean();
-            if (!line.HasFile)
-                continue;
-            line.Class = r.ReadInteger();
-            const bool writable = r.ReadBoolean();
-            // A file's class and writable flag follow from its issuer and the mode of this
-            // start: a cache that says otherwise was written in another mode (or is not
-            // ours), and must not make a shipped catalogue writable.
-            if (line.Class != CatalogueClass(note->IssuerId) || writable != fDeveloperMode)
-                throw EStreamError("library cache: file written in another mode");
-            line.Begin = r.Position();
-            TMaterialsDB::SkipCache(r);
-            line.End = r.Position();
-        }
+        const auto n = static_cast<std::size_t>(lines);
+        // The files' parts are read and their materials built side by side; the files
+        // enter the library in the cache's order. Where a part ends is known only once the
+        // part before has been passed over, so each worker first passes over its part
+        // (quick) and hands its end on as the next part's start, then reads it.
+        std::vector<std::promise<std::size_t>> starts(n);
+        std::vector<std::future<std::size_t>> startOf;
+        startOf.reserve(n);
+        for (auto& p : starts)
+            startOf.push_back(p.get_future());
+        if (n > 0)
+            starts[0].set_value(r.Position());
         struct TPart {
+            std::string Path;
             std::unique_ptr<TMaterialsDB> Db;
             std::vector<std::vector<std::unique_ptr<TMaterial>>> Materials; // per entry, by index
         };
         ProduceInOrder(
-            parts.size(),
+            n,
             [&](std::size_t i) {
                 TPart part;
-                const TLine& line = parts[i];
-                if (!line.HasFile)
+                int cls = 0;
+                bool hasFile = false;
+                std::string_view own;
+                try {
+                    const std::size_t at = startOf[i].get();
+                    TValueReader line(stream.substr(at));
+                    part.Path = line.ReadString();
+                    // A cache written for catalogues in another folder names files that are
+                    // not these ones, even when their names and contents agree.
+                    const auto last = notes.begin() + static_cast<std::ptrdiff_t>(count);
+                    const auto note =
+                        std::find_if(notes.begin(), last, [&](const TNote& nt) { return nt.Path == part.Path; });
+                    if (note == last)
+                        throw EStreamError("library cache: unknown file " + part.Path);
+                    hasFile = line.ReadBoolean();
+                    if (hasFile) {
+                        cls = line.ReadInteger();
+                        const bool writable = line.ReadBoolean();
+                        // A file's class and writable flag follow from its issuer and the mode
+                        // of this start: a cache that says otherwise was written in another
+                        // mode (or is not ours), and must not make a shipped catalogue writable.
+                        if (cls != CatalogueClass(note->IssuerId) || writable != fDeveloperMode)
+                            throw EStreamError("library cache: file written in another mode");
+                        const std::size_t begin = line.Position();
+                        TMaterialsDB::SkipCache(line);
+                        own = stream.substr(at + begin, line.Position() - begin);
+                    }
+                    if (i + 1 < n)
+                        starts[i + 1].set_value(at + line.Position());
+                } catch (...) {
+                    if (i + 1 < n)
+                        starts[i + 1].set_exception(std::current_exception());
+                    throw;
+                }
+                if (!hasFile)
                     return part;
-                part.Db = std::make_unique<TMaterialsDB>(this, fDeveloperMode, line.Class);
-                TValueReader own(stream.substr(line.Begin, line.End - line.Begin));
-                part.Db->ReadCache(own);
-                if (!own.AtEnd())
+                part.Db = std::make_unique<TMaterialsDB>(this, fDeveloperMode, cls);
+                TValueReader entries(own);
+                part.Db->ReadCache(entries);
+                if (!entries.AtEnd())
                     throw EStreamError("library cache: a file's part is longer than its entries");
                 part.Materials.resize(static_cast<std::size_t>(part.Db->Count()));
                 for (int k = 0; k < part.Db->Count(); ++k)
@@ -274,13 +289,13 @@ bool TMaterialList::ReadCache(const std::string& key, const std::vector<TNote>& 
                         part.Materials[static_cast<std::size_t>(k)] = ComputeMaterials(*simple);
                 return part;
             },
-            [&](std::size_t i, TPart part) {
+            [&](std::size_t, TPart part) {
                 if (part.Db != nullptr)
                     Log("  load materialsDB cache file.");
                 for (auto k = part.Materials.size(); k-- > 0;) // from the last entry to the first
                     for (auto& m : part.Materials[k])
                         AddMaterial(std::move(m));
-                Register(std::move(parts[i].Path), std::move(part.Db));
+                Register(std::move(part.Path), std::move(part.Db));
             });
         return true;
     } catch (const std::exception& e) {
