@@ -244,11 +244,12 @@ double ResidentBytes()
 
 // The start-up figures in one run, as ratios that do not depend on the machine's speed
 // or load: cold LoadAll against the bare pugixml parse of the same bytes, warm LoadAll
-// (from the cache) against cold, and the heap that one loaded library holds against the
-// catalogues' size on disk. Each time is the best of three rounds, on the wall clock
-// (parallel loading counts as it is felt) and in processor time of all threads (the work
-// done; steadier on a shared, loaded machine). Targets: cold_per_parse <= 1.5,
-// warm_per_cold <= 0.15, heap_per_disk <= 2.
+// (from the cache) against cold, and the memory that one loaded library holds against the
+// catalogues' size on disk: resident size (any allocator) and glibc's heap (0 when the
+// program allocates through mimalloc). Each time is the best of three rounds, on the wall
+// clock (parallel loading counts as it is felt) and in processor time of all threads (the
+// work done; steadier on a shared, loaded machine). Targets: cold_per_parse <= 1.5,
+// warm_per_cold <= 0.15, rss_per_disk <= 2.
 void BM_StartupRatios(benchmark::State& state)
 {
     std::vector<std::string> paths;
