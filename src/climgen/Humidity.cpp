@@ -111,26 +111,31 @@ MonthHumidity ShiftedMonth(WorkState& s, int m, double targetHumidity, double ta
         s.random.SetSeed(seed);
         return HumidityMonth(s, m, targetHumidity, shift);
     };
-    const double direction = target > MeanDewPoint(run(0.0)) ? 1.0 : -1.0;
+    double meanInside = MeanDewPoint(run(0.0));
+    const double direction = target > meanInside ? 1.0 : -1.0;
     double inside = 0.0, outside = 0.0; // shifts on the near and the far side of the target
+    double meanOutside = meanInside;
     for (double step = 1.0; step <= 64.0; step *= 2.0) {
         outside = direction * step;
-        if ((MeanDewPoint(run(outside)) - target) * direction >= 0.0)
+        meanOutside = MeanDewPoint(run(outside));
+        if ((meanOutside - target) * direction >= 0.0)
             break;
         inside = outside;
+        meanInside = meanOutside;
     }
     for (int i = 0; i < 40 && std::fabs(outside - inside) > 1e-3; ++i) {
         const double middle = (inside + outside) / 2.0;
-        if ((MeanDewPoint(run(middle)) - target) * direction >= 0.0)
+        const double mean = MeanDewPoint(run(middle));
+        if ((mean - target) * direction >= 0.0) {
             outside = middle;
-        else
+            meanOutside = mean;
+        } else {
             inside = middle;
+            meanInside = mean;
+        }
     }
-    const MonthHumidity low = run(inside);
-    const MonthHumidity high = run(outside);
-    if (std::fabs(MeanDewPoint(low) - target) < std::fabs(MeanDewPoint(high) - target))
-        return run(inside);
-    return high;
+    // The month is drawn once more with the closer shift, which leaves the hours in place.
+    return run(std::fabs(meanInside - target) < std::fabs(meanOutside - target) ? inside : outside);
 }
 
 // Relative humidity and humidity ratio of the month's hours from their dew points.

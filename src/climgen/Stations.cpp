@@ -478,12 +478,17 @@ double StationGlobal(const SiteState& site, const Neighbours& nb, int m)
 {
     const double own = ExtraterrestrialMonth(site.latitude, m);
     bool dark = own < 5.0;
-    for (const Neighbour& n : nb.slots)
-        dark = dark || (n.record >= 0 && ExtraterrestrialMonth(n.latitude, m) < 5.0);
+    std::array<double, std::tuple_size_v<decltype(nb.slots)>> above{}; // each neighbour's, computed once
+    for (std::size_t i = 0; i < nb.slots.size(); ++i) {
+        if (nb.slots[i].record < 0)
+            continue;
+        above[i] = ExtraterrestrialMonth(nb.slots[i].latitude, m);
+        dark = dark || above[i] < 5.0;
+    }
     if (dark)
         return WeightedMean(nb, m, [&](const Neighbour& n) { return n.values[m]; });
-    const double clearness =
-        WeightedMean(nb, m, [&](const Neighbour& n) { return n.values[m] / ExtraterrestrialMonth(n.latitude, m); });
+    const double clearness = WeightedMean(
+        nb, m, [&](const Neighbour& n) { return n.values[m] / above[static_cast<std::size_t>(&n - nb.slots.data())]; });
     return IsValid(clearness) ? own * clearness : kMissing;
 }
 
