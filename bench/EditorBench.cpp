@@ -103,13 +103,18 @@ const std::deque<TMaterial>& ManyMaterials()
     return materials;
 }
 
-// One keystroke in the chooser's name field: the whole list filtered again.
-void BM_ChooserFilter10000(benchmark::State& state)
+std::vector<const TMaterial*> ManyMaterialPointers()
 {
     std::vector<const TMaterial*> pointers;
     for (const TMaterial& m : ManyMaterials())
         pointers.push_back(&m);
-    const std::vector<TMaterialRow> rows = MaterialRows(pointers, 0);
+    return pointers;
+}
+
+// One keystroke in the chooser's name field: the whole list filtered again.
+void BM_ChooserFilter10000(benchmark::State& state)
+{
+    const std::vector<TMaterialRow> rows = MaterialRows(ManyMaterialPointers(), 0);
     const char* typed[] = {"l", "la", "lai", "lain", "laine", "laine ", "laine d", "laine de", "laine de r"};
     std::size_t k = 0;
     TMaterialFilter filter;
@@ -125,10 +130,7 @@ BENCHMARK(BM_ChooserFilter10000)->Unit(benchmark::kMicrosecond);
 // A keystroke with the year and life-cycle filters also set.
 void BM_ChooserFilterYearLca10000(benchmark::State& state)
 {
-    std::vector<const TMaterial*> pointers;
-    for (const TMaterial& m : ManyMaterials())
-        pointers.push_back(&m);
-    const std::vector<TMaterialRow> rows = MaterialRows(pointers, 0);
+    const std::vector<TMaterialRow> rows = MaterialRows(ManyMaterialPointers(), 0);
     const char* typed[] = {"l", "la", "lai", "lain", "laine", "laine ", "laine d", "laine de", "laine de r"};
     std::size_t k = 0;
     TMaterialFilter filter;
@@ -145,10 +147,7 @@ BENCHMARK(BM_ChooserFilterYearLca10000)->Unit(benchmark::kMicrosecond);
 // A click on a column header: 10,000 rows sorted by that column (0 name ... 7 pattern).
 void BM_ChooserSort10000(benchmark::State& state)
 {
-    std::vector<const TMaterial*> pointers;
-    for (const TMaterial& m : ManyMaterials())
-        pointers.push_back(&m);
-    const std::vector<TMaterialRow> rows = MaterialRows(pointers, 0);
+    const std::vector<TMaterialRow> rows = MaterialRows(ManyMaterialPointers(), 0);
     const int column = static_cast<int>(state.range(0));
     bool ascending = false;
     for (auto _ : state) {
@@ -164,9 +163,7 @@ BENCHMARK(BM_ChooserSort10000)->DenseRange(0, 7)->Unit(benchmark::kMillisecond);
 // Building the chooser's rows once when it opens.
 void BM_ChooserRows10000(benchmark::State& state)
 {
-    std::vector<const TMaterial*> pointers;
-    for (const TMaterial& m : ManyMaterials())
-        pointers.push_back(&m);
+    const std::vector<const TMaterial*> pointers = ManyMaterialPointers();
     for (auto _ : state) {
         const std::vector<TMaterialRow> rows = MaterialRows(pointers, 0);
         benchmark::DoNotOptimize(rows.data());
