@@ -210,15 +210,6 @@ TfmMeteoNew::~TfmMeteoNew()
 
 void TfmMeteoNew::Build()
 {
-    Title = new QLabel;
-    Title->setObjectName(QStringLiteral("laPageTitle"));
-    QFont big = Title->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.25);
-    Title->setFont(big);
-    Subtitle = new QLabel;
-    Subtitle->setObjectName(QStringLiteral("laPageSubtitle"));
-    Subtitle->setWordWrap(true);
 
     Pages = new QStackedWidget;
     Pages->setObjectName(QStringLiteral("pcNewMeteo"));
@@ -237,16 +228,10 @@ void TfmMeteoNew::Build()
     connect(NextButton, &QPushButton::clicked, this, &TfmMeteoNew::Next);
     connect(FinishButton, &QPushButton::clicked, this, &TfmMeteoNew::Finish);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    for (QPushButton* b : {BackButton, NextButton, FinishButton, CancelButton})
-        buttons->addWidget(b);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Title);
-    layout->addWidget(Subtitle);
-    layout->addWidget(Pages, 1);
-    layout->addLayout(buttons);
+    const TWizardHeading heading =
+        LayOutWizard(this, Pages, nullptr, {BackButton, NextButton, FinishButton, CancelButton});
+    Title = heading.Title;
+    Subtitle = heading.Subtitle;
     resize(980, 720);
 }
 

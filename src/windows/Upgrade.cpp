@@ -8,6 +8,7 @@
 #include "windows/ProxyParams.h"
 #include "windows/Seams.h"
 #include "windows/UiText.h"
+#include "windows/Widgets.h"
 #include "windows/WindowTranslation.h"
 
 #include <QApplication>
@@ -137,15 +138,6 @@ QString TfmUpgrade::T(const char* key, const char* french) const
 
 void TfmUpgrade::Build()
 {
-    Title = new QLabel;
-    Title->setObjectName(QStringLiteral("laPageTitle"));
-    QFont big = Title->font();
-    big.setBold(true);
-    big.setPointSizeF(big.pointSizeF() * 1.25);
-    Title->setFont(big);
-    Subtitle = new QLabel;
-    Subtitle->setObjectName(QStringLiteral("laPageSubtitle"));
-    Subtitle->setWordWrap(true);
     Route = new QLabel;
     Route->setObjectName(QStringLiteral("laRoute"));
 
@@ -167,17 +159,10 @@ void TfmUpgrade::Build()
     connect(NextButton, &QPushButton::clicked, this, &TfmUpgrade::Next);
     connect(FinishButton, &QPushButton::clicked, this, &TfmUpgrade::Finish);
     connect(CancelButton, &QPushButton::clicked, this, [this] { done(Fetched ? QDialog::Accepted : QDialog::Rejected); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Route);
-    buttons->addStretch(1);
-    for (QPushButton* b : {BackButton, NextButton, FinishButton, CancelButton})
-        buttons->addWidget(b);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Title);
-    layout->addWidget(Subtitle);
-    layout->addWidget(Pages, 1);
-    layout->addLayout(buttons);
+    const TWizardHeading heading =
+        LayOutWizard(this, Pages, Route, {BackButton, NextButton, FinishButton, CancelButton});
+    Title = heading.Title;
+    Subtitle = heading.Subtitle;
     resize(640, 460);
 }
 

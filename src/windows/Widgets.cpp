@@ -4,6 +4,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QButtonGroup>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -134,6 +138,33 @@ QLabel* NewLabel(const char* name, const QString& text, QWidget* buddy)
     if (buddy != nullptr)
         l->setBuddy(buddy);
     return l;
+}
+
+TWizardHeading LayOutWizard(QDialog* dialog, QStackedWidget* pages, QWidget* left,
+                            std::initializer_list<QPushButton*> buttons)
+{
+    TWizardHeading h;
+    h.Title = new QLabel;
+    h.Title->setObjectName(QStringLiteral("laPageTitle"));
+    QFont big = h.Title->font();
+    big.setBold(true);
+    big.setPointSizeF(big.pointSizeF() * 1.25);
+    h.Title->setFont(big);
+    h.Subtitle = new QLabel;
+    h.Subtitle->setObjectName(QStringLiteral("laPageSubtitle"));
+    h.Subtitle->setWordWrap(true);
+    auto* row = new QHBoxLayout;
+    if (left != nullptr)
+        row->addWidget(left);
+    row->addStretch(1);
+    for (QPushButton* b : buttons)
+        row->addWidget(b);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(h.Title);
+    layout->addWidget(h.Subtitle);
+    layout->addWidget(pages, 1);
+    layout->addLayout(row);
+    return h;
 }
 
 } // namespace kivo

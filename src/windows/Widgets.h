@@ -1,7 +1,7 @@
 #pragma once
 // Small composite widgets the windows share: a radio group with item texts (one
-// caption, one button per item, an index), and a combo box whose items carry check
-// boxes (the kind filter of the construction list).
+// caption, one button per item, an index), a combo box whose items carry check
+// boxes (the kind filter of the construction list), and the frame of the wizards.
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -9,9 +9,13 @@
 #include <QTreeView>
 
 #include <functional>
+#include <initializer_list>
 
 class QButtonGroup;
+class QDialog;
 class QLabel;
+class QPushButton;
+class QStackedWidget;
 class QVBoxLayout;
 
 namespace kivo {
@@ -73,5 +77,16 @@ private:
 
 // A label with its object name (the dictionary key comes from it) and its buddy.
 QLabel* NewLabel(const char* name, const QString& text, QWidget* buddy = nullptr);
+
+// The title and subtitle lines of a wizard ("laPageTitle" bold and a quarter larger,
+// "laPageSubtitle" wrapped).
+struct TWizardHeading {
+    QLabel* Title = nullptr;
+    QLabel* Subtitle = nullptr;
+};
+// Lays out a wizard dialog: its heading over the pages, and below them a row with the
+// widget on the left (may be none), a stretch and the buttons. Answers the heading.
+TWizardHeading LayOutWizard(QDialog* dialog, QStackedWidget* pages, QWidget* left,
+                            std::initializer_list<QPushButton*> buttons);
 
 } // namespace kivo
