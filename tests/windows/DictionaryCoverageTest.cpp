@@ -36,7 +36,6 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QUndoStack>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -57,10 +56,7 @@ private slots:
         auto dm = sandbox.StartDataModule();
         {
             TfmMaterialsDBSearch window;
-            window.SetMainForm(true);
-            QSignalSpy filled(&window, &TfmMaterialsDBSearch::ListFilled);
-            window.show();
-            QVERIFY(filled.wait(20000));
+            QVERIFY(test::ShowMainWindow(window));
             for (const char* lang : {"acOptionsLangDe", "acOptionsLangEn", "acOptionsLangIt", "acOptionsLangFr"}) {
                 window.findChild<QAction*>(QString::fromLatin1(lang))->trigger();
                 for (int row = 0; row < window.ListModel()->rowCount(); ++row)

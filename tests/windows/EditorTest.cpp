@@ -29,7 +29,6 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -442,10 +441,7 @@ private slots:
     void mainWindowAddsModifiesAndSavesAsNew()
     {
         TfmMaterialsDBSearch window;
-        window.SetMainForm(true);
-        QSignalSpy filled(&window, &TfmMaterialsDBSearch::ListFilled);
-        window.show();
-        QVERIFY(filled.wait(20000));
+        QVERIFY(test::ShowMainWindow(window));
         auto* add = window.findChild<QAction*>(QStringLiteral("ac__ConstructionAdd"));
         QVERIFY(add->isEnabled());
         // Add: the editor opens empty; one layer and a name, then OK.

@@ -19,7 +19,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -41,10 +40,7 @@ class MainWindowTest : public QObject {
     void Open()
     {
         Window = std::make_unique<TfmMaterialsDBSearch>();
-        Window->SetMainForm(true);
-        QSignalSpy filled(Window.get(), &TfmMaterialsDBSearch::ListFilled);
-        Window->show();
-        QVERIFY(filled.wait(20000));
+        QVERIFY(test::ShowMainWindow(*Window));
     }
     TConstructionListModel* Model() const { return Window->ListModel(); }
     template <class T>

@@ -14,7 +14,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -109,10 +108,7 @@ private slots:
         auto dm = sandbox.StartDataModule();
         SetMessageAnswerer([](const TMessageRequest&) { return QMessageBox::Ok; });
         TfmMaterialsDBSearch window;
-        window.SetMainForm(true);
-        QSignalSpy filled(&window, &TfmMaterialsDBSearch::ListFilled);
-        window.show();
-        QVERIFY(filled.wait(20000));
+        QVERIFY(test::ShowMainWindow(window));
         WhenOpen([](TfmKivoOptions& w) { w.findChild<TRadioGroup*>(QStringLiteral("rgEnvType"))->SetItemIndex(0); });
         window.findChild<QAction*>(QStringLiteral("ac__CalcOptions"))->trigger();
         QCOMPARE(window.CalcOptions().envtype, std::uint8_t{1});

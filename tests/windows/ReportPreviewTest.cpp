@@ -12,7 +12,6 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -28,10 +27,7 @@ private slots:
         SetMessageAnswerer([](const TMessageRequest&) { return QMessageBox::Ok; });
         auto dm = sandbox.StartDataModule();
         TfmMaterialsDBSearch window;
-        window.SetMainForm(true);
-        QSignalSpy filled(&window, &TfmMaterialsDBSearch::ListFilled);
-        window.show();
-        QVERIFY(filled.wait(20000));
+        QVERIFY(test::ShowMainWindow(window));
         int wall = -1;
         for (int row = 0; row < window.ListModel()->rowCount() && wall < 0; ++row)
             if (window.ListModel()->index(row, ccName).data().toString().contains(QStringLiteral("Mur")))

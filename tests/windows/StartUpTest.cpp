@@ -6,7 +6,6 @@
 #include "windows/Seams.h"
 #include "windows/WindowsTestSupport.h"
 
-#include <QSignalSpy>
 #include <QTest>
 
 namespace kivo {
@@ -26,10 +25,7 @@ private slots:
         });
         auto dm = sandbox.StartDataModule();
         TfmMaterialsDBSearch window;
-        window.SetMainForm(true);
-        QSignalSpy filled(&window, &TfmMaterialsDBSearch::ListFilled);
-        window.show();
-        QVERIFY(filled.wait(20000));
+        QVERIFY(test::ShowMainWindow(window));
         QCOMPARE(shown.size(), 1);
         QVERIFY(shown[0].startsWith(QStringLiteral("Erreur de lecture de la base des matériaux|")));
         QVERIFY2(shown[0].contains(QStringLiteral("Broken.cel")), qPrintable(shown[0]));

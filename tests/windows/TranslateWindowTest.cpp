@@ -19,7 +19,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTextBlock>
@@ -306,10 +305,7 @@ private slots:
         sandbox.WriteProgramFile(QStringLiteral("dev.ini"), "[Upgrade]\n");
         auto dm = sandbox.StartDataModule();
         TfmMaterialsDBSearch window;
-        window.SetMainForm(true);
-        QSignalSpy filled(&window, &TfmMaterialsDBSearch::ListFilled);
-        window.show();
-        QVERIFY(filled.wait(20000));
+        QVERIFY(test::ShowMainWindow(window));
         auto* action = window.findChild<QAction*>(QStringLiteral("ac__OptionsLangEdit"));
         QVERIFY(action->isVisible());
         QVERIFY(action->isEnabled());
@@ -343,10 +339,7 @@ private slots:
         test::TKivoSandbox sandbox;
         auto dm = sandbox.StartDataModule();
         TfmMaterialsDBSearch window;
-        window.SetMainForm(true);
-        QSignalSpy filled(&window, &TfmMaterialsDBSearch::ListFilled);
-        window.show();
-        QVERIFY(filled.wait(20000));
+        QVERIFY(test::ShowMainWindow(window));
         QVERIFY(!window.findChild<QAction*>(QStringLiteral("ac__OptionsLangEdit"))->isVisible());
     }
 };

@@ -1,12 +1,14 @@
 #include "windows/WindowsTestSupport.h"
 
 #include "helpers/Files.h"
+#include "windows/MaterialsDBSearch.h"
 #include "windows/UiText.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 
 #include <cstdlib>
 
@@ -63,5 +65,13 @@ void TKivoSandbox::WriteProgramFile(const QString& relative, const QByteArray& b
 }
 
 std::unique_ptr<TdmVaromel> TKivoSandbox::StartDataModule() const { return std::make_unique<TdmVaromel>(); }
+
+bool ShowMainWindow(TfmMaterialsDBSearch& window)
+{
+    window.SetMainForm(true);
+    QSignalSpy filled(&window, &TfmMaterialsDBSearch::ListFilled);
+    window.show();
+    return filled.wait(20000);
+}
 
 } // namespace kivo::test

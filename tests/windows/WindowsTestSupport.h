@@ -14,6 +14,10 @@
 
 class QObject;
 
+namespace kivo {
+class TfmMaterialsDBSearch;
+}
+
 namespace kivo::test {
 
 using TTestFactory = std::function<QObject*()>;
@@ -44,5 +48,9 @@ private:
     QTemporaryDir Dir;
     std::string OldProgramFolder;
 };
+
+// Shows the window as the program's main window and waits until its list is filled;
+// false when it is not within 20 seconds.
+bool ShowMainWindow(TfmMaterialsDBSearch& window);
 
 } // namespace kivo::test
