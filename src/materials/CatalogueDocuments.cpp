@@ -97,14 +97,14 @@ std::vector<TCataloguePicture> CollectCataloguePictures(const TMaterialList& lib
             continue;
         for (int e = 0; e < db->Count(); ++e) {
             const auto* entry = dynamic_cast<const TBTKMaterialDB*>(&db->Entry(e));
-            if (entry == nullptr || !wanted(entry->Id()))
+            if (entry == nullptr || !wanted(std::string(entry->Id())))
                 continue;
             for (int i = 0;; ++i) {
                 const TOMatdb_webinfo* d = entry->WebInfo(i);
                 if (d == nullptr)
                     break;
                 if (PassesLanguageFilter(*d, languageCode) && DocumentKind(*d).Kind == kDocumentPicture)
-                    out.push_back({d->GetText(webinfo_props::href), ImageCacheName(*d), entry->Id()});
+                    out.push_back({std::string(d->GetText(webinfo_props::href)), ImageCacheName(*d), std::string(entry->Id())});
             }
         }
     }

@@ -40,7 +40,7 @@ std::vector<std::string> ExportedIds(const std::string& path, int& edition)
         return ids;
     edition = db.Edition();
     for (int e = 0; e < db.Count(); ++e)
-        ids.push_back(db.Entry(e).Id());
+        ids.emplace_back(db.Entry(e).Id());
     return ids;
 }
 
@@ -50,7 +50,7 @@ void ExportLibrary(const std::vector<const TBasicMaterialDB*>& entries, const st
     for (const TBasicMaterialDB* entry : entries) {
         auto copy = EntryFromText(EntryToText(*entry), false);
         if (!copy)
-            throw std::runtime_error("Unable to copy entry " + entry->Id());
+            throw std::runtime_error("Unable to copy entry " + std::string(entry->Id()));
         copy->SetReadOnly(true);
         db.AddEntry(std::move(copy));
     }

@@ -32,12 +32,6 @@ bool IsTextKind(TPropKind k)
     return !IsNumberKind(k);
 }
 
-const std::string& EmptyText()
-{
-    static const std::string empty;
-    return empty;
-}
-
 int EnumOrdinal(const TEnumType* type, std::string_view name)
 {
     if (type == nullptr)
@@ -316,7 +310,7 @@ TOMatDBBase::TOMatDBBase(const TRecordClass& cls) : fClass(&cls)
     const auto nums = static_cast<std::size_t>(cls.NumSlots());
     const auto texts = static_cast<std::size_t>(cls.TextSlots());
     if (nums + texts > 0) {
-        fBlock = ::operator new(nums * sizeof(std::uint64_t) + texts * sizeof(std::string));
+        fBlock = ::operator new(nums * sizeof(std::uint64_t) + texts * sizeof(TRecordText));
         std::fill_n(Nums(), nums, std::uint64_t{0}); // 0 is also the bit pattern of 0.0
         std::uninitialized_default_construct_n(Texts(), texts);
     }
@@ -359,9 +353,9 @@ void TOMatDBBase::ResetValues()
     if (fBlock == nullptr)
         return;
     std::fill_n(Nums(), fClass->NumSlots(), std::uint64_t{0});
-    std::string* texts = Texts();
+    TRecordText* texts = Texts();
     for (int i = 0; i < fClass->TextSlots(); ++i)
-        texts[i].clear();
+        texts[i].Clear();
 }
 
 long long TOMatDBBase::GetInt(int i) const
@@ -386,12 +380,12 @@ double TOMatDBBase::GetFloat(int i) const
     return static_cast<double>(static_cast<long long>(n));
 }
 
-const std::string& TOMatDBBase::GetText(int i) const
+std::string_view TOMatDBBase::GetText(int i) const
 {
     const TPropDecl& p = fClass->Props()[static_cast<std::size_t>(i)];
     if (IsNumberKind(p.kind))
-        return EmptyText();
-    return Str(p.slot);
+        return {};
+    return Str(p.slot).View();
 }
 
 void TOMatDBBase::SetInt(int i, long long v)
@@ -424,11 +418,11 @@ void TOMatDBBase::SetText(int i, std::string_view v)
     const TPropDecl& p = fClass->Props()[static_cast<std::size_t>(i)];
     if (IsNumberKind(p.kind))
         return;
-    std::string& t = Str(p.slot);
+    TRecordText& t = Str(p.slot);
     if (p.kind == TPropKind::ShortString)
-        t = CodeText(v); // decided here, so that reading, writing and normalising agree
+        t.Assign(CodeText(v)); // decided here, so that reading, writing and normalising agree
     else
-        t.assign(v);
+        t.Assign(v);
 }
 
 TPropValue TOMatDBBase::GetProp(int i) const
@@ -446,7 +440,7 @@ TPropValue TOMatDBBase::GetProp(int i) const
     case TPropKind::Date:
         return GetFloat(i);
     default:
-        return GetText(i);
+        return std::string(GetText(i));
     }
 }
 
@@ -492,18 +486,18 @@ bool TOMatDBBase::KeyIsEmpty(int i) const
 {
     if (IsNumberKind(fClass->Props()[static_cast<std::size_t>(i)].kind))
         return TrimBlanks(PropText(i)).empty();
-    const std::string& t = GetText(i);
+    const std::string_view t = GetText(i);
     return std::all_of(t.begin(), t.end(), [](char c) { return c == ' ' || c == '\t' || c == '\0'; });
 }
 
-const std::string& TOMatDBBase::Country() const
+std::string_view TOMatDBBase::Country() const
 {
-    return fClass->CountryProp() < 0 ? EmptyText() : GetText(fClass->CountryProp());
+    return fClass->CountryProp() < 0 ? std::string_view() : GetText(fClass->CountryProp());
 }
 
-const std::string& TOMatDBBase::Language() const
+std::string_view TOMatDBBase::Language() const
 {
-    return fClass->LangProp() < 0 ? EmptyText() : GetText(fClass->LangProp());
+    return fClass->LangProp() < 0 ? std::string_view() : GetText(fClass->LangProp());
 }
 
 void TOMatDBBase::SetCountry(std::string_view code)
@@ -581,7 +575,7 @@ void TOMatDBBase::WriteAttributes(pugi::xml_node element) const
     for (int i = 0; i < static_cast<int>(props.size()); ++i) {
         const TPropDecl& p = props[static_cast<std::size_t>(i)];
         if (i == fClass->TextProp()) {
-            const std::string& t = GetText(i);
+            const std::string_view t = GetText(i);
             if (!t.empty()) {
                 const std::string safe = XmlSafeText(t);
                 if (!safe.empty())
@@ -590,11 +584,11 @@ void TOMatDBBase::WriteAttributes(pugi::xml_node element) const
             continue;
         }
         if (IsTextKind(p.kind)) {
-            const std::string& t = GetText(i);
+            const std::string_view t = GetText(i);
             if (t.empty())
                 continue;
             if (!NeedsXmlCleaning(t)) {
-                element.append_attribute(p.name.c_str()).set_value(t.c_str());
+                element.append_attribute(p.name.c_str()).set_value(t.data(), t.size());
             } else {
                 const std::string safe = XmlSafeText(t);
                 if (!safe.empty()) // a text of control characters only is left out like an empty one
@@ -762,12 +756,11 @@ void TOMatDBBase::ReadPropFromStream(int i, TValueReader& r)
     case TPropKind::Date:
         Num(p.slot) = std::bit_cast<std::uint64_t>(r.ReadFloat());
         break;
-    case TPropKind::ShortString:
-        SetText(i, r.ReadString());
+    default: {
+        std::string scratch;
+        SetText(i, r.ReadStringView(scratch));
         break;
-    default:
-        Str(p.slot) = r.ReadString();
-        break;
+    }
     }
 }
 
@@ -922,9 +915,9 @@ std::optional<TPropValue> TOMatDBBase::LookUpInList(const TArrayOfOMatDB& list, 
 void TOMatDBBase::CollectCountries(std::vector<std::string>& list) const
 {
     if (fClass->CountryProp() >= 0) {
-        const std::string& c = Country();
+        const std::string_view c = Country();
         if (std::none_of(list.begin(), list.end(), [&](const std::string& x) { return SameText(x, c); }))
-            list.push_back(c);
+            list.emplace_back(c);
     }
     for (const auto& child : fChildren)
         for (const auto& r : child)

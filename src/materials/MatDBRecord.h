@@ -4,6 +4,8 @@
 // TRecordClass; one generic reader, writer, stream form, normalisation and value
 // look-up serve every class. Adding an attribute to the format means adding one
 // property declaration.
+#include "materials/RecordText.h"
+
 #include <pugixml.hpp>
 
 #include <cstdint>
@@ -167,7 +169,8 @@ public:
     long long GetInt(int i) const;
     bool GetBool(int i) const { return GetInt(i) != 0; }
     double GetFloat(int i) const;
-    const std::string& GetText(int i) const;
+    // A view of the text, valid until the property is set again or the record is destroyed.
+    std::string_view GetText(int i) const;
     void SetInt(int i, long long v);
     void SetBool(int i, bool v) { SetInt(i, v ? 1 : 0); }
     void SetFloat(int i, double v);
@@ -182,8 +185,8 @@ public:
     // Index of a property by name (ignoring case), -1 when none.
     int PropIndex(std::string_view name) const { return fClass->IndexOf(name); }
     // The country / language code of the record; empty when the class has none.
-    const std::string& Country() const;
-    const std::string& Language() const;
+    std::string_view Country() const;
+    std::string_view Language() const;
     void SetCountry(std::string_view code);
 
     // Children in the order of the class declaration.
@@ -229,7 +232,7 @@ protected:
 
 private:
     // Numbers are kept as 64-bit patterns (integers as they are, floats by their bits),
-    // texts as strings; both live in one block per record, laid out by the class.
+    // texts as TRecordText; both live in one block per record, laid out by the class.
     void ResetValues();
     void SetFromAttribute(int i, const char* value);
     void ReadPropFromStream(int i, TValueReader& reader);
@@ -239,9 +242,9 @@ private:
 
     // The block holds the numbers, then the texts; a record keeps only the block's address.
     std::uint64_t* Nums() const { return static_cast<std::uint64_t*>(fBlock); }
-    std::string* Texts() const { return reinterpret_cast<std::string*>(Nums() + fClass->NumSlots()); }
+    TRecordText* Texts() const { return reinterpret_cast<TRecordText*>(Nums() + fClass->NumSlots()); }
     std::uint64_t& Num(int slot) const { return Nums()[slot]; }
-    std::string& Str(int slot) const { return Texts()[slot]; }
+    TRecordText& Str(int slot) const { return Texts()[slot]; }
     bool KeyIsEmpty(int i) const;
 
     const TRecordClass* fClass;

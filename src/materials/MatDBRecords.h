@@ -156,7 +156,7 @@ public:
     explicit TOMatdb_layer(TOMatDBBase* owner = nullptr) : TOMatDBSubInfo(ClassInfo(), owner) {}
     static const TRecordClass& ClassInfo();
 
-    const std::string& Id() const { return GetText(pId); }
+    std::string_view Id() const { return GetText(pId); }
     void SetId(std::string_view id) { SetText(pId, id); }
     TArrayOfOMatDB& Records(TLayerRecord kind) { return Child(static_cast<int>(kind)); }
     const TArrayOfOMatDB& Records(TLayerRecord kind) const { return Child(static_cast<int>(kind)); }
@@ -189,7 +189,7 @@ public:
     explicit TOMatdb_variation(TOMatDBBase* owner = nullptr) : TOMatDBSubInfo(ClassInfo(), owner) {}
     static const TRecordClass& ClassInfo();
 
-    const std::string& Id() const { return GetText(pId); }
+    std::string_view Id() const { return GetText(pId); }
     void SetId(std::string_view id) { SetText(pId, id); }
     TArrayOfOMatDB& Records(TVariationRecord kind) { return Child(static_cast<int>(kind)); }
     const TArrayOfOMatDB& Records(TVariationRecord kind) const { return Child(static_cast<int>(kind)); }
@@ -215,7 +215,7 @@ public:
     explicit TOMatdb_construction(TOMatDBBase* = nullptr) : TOMatDBBase(ClassInfo()) {}
     static const TRecordClass& ClassInfo();
 
-    const std::string& ConstructionText() const { return GetText(pConstruction); }
+    std::string_view ConstructionText() const { return GetText(pConstruction); }
     void SetConstructionText(std::string_view text) { SetText(pConstruction, text); }
     TMaterialsDBConsDesignUsage DesignUsage() const
     {

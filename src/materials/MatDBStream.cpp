@@ -191,9 +191,15 @@ void TValueReader::SkipValue()
 
 std::string TValueReader::ReadString()
 {
+    std::string scratch;
+    return std::string(ReadStringView(scratch));
+}
+
+std::string_view TValueReader::ReadStringView(std::string& scratch)
+{
     switch (static_cast<TValueType>(TakeByte())) {
-    case TValueType::String: return std::string(TakeBytes(TakeLE(1)));
-    case TValueType::LString: return std::string(TakeBytes(TakeLE(4)));
+    case TValueType::String: return TakeBytes(TakeLE(1));
+    case TValueType::LString: return TakeBytes(TakeLE(4));
     case TValueType::WString: {
         const std::uint64_t count = TakeLE(4);
         if (count > Remaining() / 2)
@@ -203,10 +209,11 @@ std::string TValueReader::ReadString()
         for (std::uint64_t i = 0; i < count; ++i)
             units.push_back(static_cast<char16_t>(TakeLE(2)));
         try {
-            return UTF8Encode(units);
+            scratch = UTF8Encode(units);
         } catch (const EEncodingError& e) {
             Fail(e.what());
         }
+        return scratch;
     }
     default: --fPos; Fail("text expected");
     }

@@ -62,6 +62,9 @@ public:
     double ReadDate() { return ReadFloat(); }
     // Text from forms 6, 12 or 18 (wide text comes back as UTF-8).
     std::string ReadString();
+    // The same text as a view: of the read bytes for forms 6 and 12, of `scratch` (which
+    // receives the UTF-8) for wide text.
+    std::string_view ReadStringView(std::string& scratch);
     // Passes over the next value of any type (its type byte and payload).
     void SkipValue();
     // Offset of the next value in the byte range.

@@ -329,7 +329,7 @@ void CopyToDataRecord(const TOMatDBBase& record, TDataRecord& data)
             data[d.name] = PropValueText(record.GetProp(p));
             break;
         default:
-            data[d.name] = record.GetText(p);
+            data[d.name] = std::string(record.GetText(p));
             break;
         }
     }
@@ -462,7 +462,7 @@ TTableImportCount ImportEntriesCsv(TMaterialsDB& db, int kind, std::string_view 
         } catch (const ETableImportError& e) {
             throw ETableFileError(row.Line, header.Fields[static_cast<std::size_t>(e.Column)], e.what());
         }
-        const std::string id = item.Entry->Id();
+        const std::string id(item.Entry->Id());
         if (!id.empty()) {
             if (!ids.insert(LowerCase(id)).second)
                 throw ETableFileError(row.Line, "id", "the identifier " + id + " is on an earlier row too");

@@ -125,7 +125,7 @@ std::vector<std::string> EntryNames(const TBasicMaterialDB& entry, std::string_v
                 byLang = r.get();
         }
         const TOMatDBBase* r = both ? both : byCountry ? byCountry : byLang ? byLang : list.At(0);
-        names.push_back(r != nullptr ? r->GetText(name_props::text) : std::string());
+        names.emplace_back(r != nullptr ? r->GetText(name_props::text) : std::string_view());
     }
     return names;
 }
@@ -141,7 +141,7 @@ void FillMaterialValues(TMaterial& m, const TSimpleMaterialDB& entry, const TOMa
                         std::string_view country)
 {
     const std::string k = UpperCase(country);
-    m.Identifier = k.empty() ? layer.Id() : layer.Id() + "." + k;
+    m.Identifier = k.empty() ? std::string(layer.Id()) : std::string(layer.Id()) + "." + k;
     m.Entry = &entry;
     m.Layer = &layer;
     m.Country = k;

@@ -24,7 +24,7 @@ public:
     enum : int { cInformation };
     static const TRecordClass& ClassInfo();
 
-    const std::string& Id() const { return GetText(pId); }
+    std::string_view Id() const { return GetText(pId); }
     void SetId(std::string_view id) { SetText(pId, id); }
     bool ReadOnly() const { return GetBool(pReadOnly); }
     void SetReadOnly(bool v) { SetBool(pReadOnly, v); }

@@ -508,7 +508,7 @@ void TMaterialList::CreateSimpleMaterial(TSimpleMaterialDesc& d, int target)
     if (d.Formaldehyde > 0 || d.Tvoc > 0)
         set(TLayerRecord::Emission, {{emission_props::TVOC, d.Tvoc}, {emission_props::Formaldehide, d.Formaldehyde}});
 
-    const std::string layerId = layer.Id();
+    const std::string layerId(layer.Id());
     const TBasicMaterialDB* added = entry.get();
     AddToLibrary(std::move(entry), target);
     d.Source = added->Source();
@@ -697,7 +697,7 @@ void TMaterialList::NormalizeConstructions()
             auto* c = dynamic_cast<TConstructionMaterialDB*>(&db->Entry(i));
             if (c == nullptr)
                 continue;
-            const std::string text = c->Construction().ConstructionText();
+            const std::string text(c->Construction().ConstructionText());
             std::string unknown;
             const TMaterialLookup lookup = [&](std::string_view id) -> const TMaterial* {
                 TMaterial* m = FindMaterial(id);
@@ -715,9 +715,9 @@ void TMaterialList::NormalizeConstructions()
             } else if (!unknown.empty()) {
                 // The user's construction stays as written: the file that held its
                 // material may come back, and a rewrite would lose it for good.
-                Log("  construction " + c->Id() + " names the unknown material " + unknown + ": kept as it is");
+                Log("  construction " + std::string(c->Id()) + " names the unknown material " + unknown + ": kept as it is");
             } else {
-                Log("  construction " + c->Id() + " does not read and was removed: " + text);
+                Log("  construction " + std::string(c->Id()) + " does not read and was removed: " + text);
                 UnindexEntry(*c);
                 db->RemoveEntry(c, true);
             }

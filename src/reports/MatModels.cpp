@@ -156,7 +156,7 @@ bool TMatModels::AddEntryModel(const TBasicMaterialDB& entry, std::string_view c
         const TOMatdb_variation* v = btk.Variation(variationIndex);
         if (v == nullptr)
             return false;
-        m->Key = v->Id() + (country.empty() ? std::string() : "." + std::string(country));
+        m->Key = std::string(v->Id()) + (country.empty() ? std::string() : "." + std::string(country));
         m->U = VariationNumber(*v, country, "thermal.U_value_with");
         m->UWithout = VariationNumber(*v, country, "thermal.U_value_without");
         m->Cm10 = VariationNumber(*v, country, "thermal.CM1");

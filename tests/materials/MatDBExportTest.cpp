@@ -54,7 +54,7 @@ TEST(MatDBExport, OffersTheUsersEntriesAndWritesReadOnlyCopies)
 
     std::vector<std::string> ids;
     for (const TBasicMaterialDB* e : ExportCandidates(list))
-        ids.push_back(e->Id());
+        ids.emplace_back(e->Id());
     EXPECT_EQ(ids, (std::vector<std::string>{"B1000000-0000-4000-8000-000000000001",
                                              "B2000000-0000-4000-8000-000000000002"}));
 

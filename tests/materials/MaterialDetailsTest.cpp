@@ -66,7 +66,7 @@ TEST(MaterialDetails, PageListsPresentValuesOfTheCountryDocumentsAndIds)
     EXPECT_EQ(html.find("photo.jpg"), std::string::npos);     // pictures are not listed
     EXPECT_EQ(html.find("BTK_mu_max"), std::string::npos);    // absent values are not listed
     EXPECT_EQ(html.find("BTK_Geometry"), std::string::npos);  // nor groups without values
-    EXPECT_NE(html.find("Material-Id: " + e->Id()), std::string::npos);
+    EXPECT_NE(html.find("Material-Id: " + std::string(e->Id())), std::string::npos);
     EXPECT_EQ(LinkAddress("ftp://x"), "ftp://x");
 }
 

@@ -418,7 +418,7 @@ TEST(MaterialList, MissingCustomLibraryIsCreatedEmptyAndSavedOnFirstEntry)
     auto entry = std::make_unique<TConstructionMaterialDB>();
     entry->InitNew("Mur", "");
     entry->Construction().SetConstructionText("001[1;0:0.2@" + Id(11) + ";]");
-    const std::string id = entry->Id();
+    const std::string id(entry->Id());
     EXPECT_EQ(l.list->AddToLibrary(std::move(entry), lcUser), 0);
     EXPECT_EQ(l.list->LibraryClassOf(id, false), lcUser);
     l.list->SaveModified();

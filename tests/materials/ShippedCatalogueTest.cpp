@@ -37,7 +37,7 @@ struct TShipped {
             if (e == nullptr || e->LayerCount() != 1)
                 continue;
             const TOMatdb_layer& layer = *e->Layer(0);
-            const std::string alias = layer.GetText(TOMatdb_layer::pAliases);
+            const std::string alias(layer.GetText(TOMatdb_layer::pAliases));
             TMaterial m;
             FillMaterial(m, *e, layer, "", languages);
             ByAlias[alias] = m;

@@ -340,7 +340,7 @@ private slots:
     {
         const auto* entry = static_cast<const TConstructionMaterialDB*>(Dm->Materials().FindEntry(kShippedWall, false));
         QVERIFY(entry != nullptr);
-        Open(entry->Construction().ConstructionText());
+        Open(std::string(entry->Construction().ConstructionText()));
         // The editor gives the U-value of the stored text (section 0 keeps its 85 %).
         TConstruction stored(Dm->Materials().Lookup(), entry->Construction().ConstructionText());
         QCOMPARE(RoundTo(Editor->UResult().U, 4),
@@ -460,9 +460,9 @@ private slots:
         QVERIFY(row != nullptr && row->Entry != nullptr);
         QCOMPARE(Q(row->Entry->GetDisplayName({}, "fr")), QStringLiteral("Mur ajouté!"));
         QCOMPARE(Dm->Materials().LibraryClassOf(row->Entry->Id(), false), int(lcUser));
-        const std::string id = row->Entry->Id();
-        const std::string text =
-            static_cast<const TConstructionMaterialDB*>(row->Entry)->Construction().ConstructionText();
+        const std::string id(row->Entry->Id());
+        const std::string text(
+            static_cast<const TConstructionMaterialDB*>(row->Entry)->Construction().ConstructionText());
         QCOMPARE(text, std::string("001[1;0:0.25@") + kConcrete + ";]");
 
         // Modify: a second layer.

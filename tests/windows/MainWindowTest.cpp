@@ -278,7 +278,7 @@ private slots:
         entry->Construction().SetConstructionText(
             static_cast<const TConstructionMaterialDB*>(Model()->RowAt(0)->Entry)->Construction().ConstructionText());
         const TBasicMaterialDB* added = entry.get();
-        const std::string id = entry->Id();
+        const std::string id(entry->Id());
         Dm->Materials().AddToLibrary(std::move(entry), lcUser);
         Window->FillList(true);
         const int row = Model()->VisibleIndexOf(added);

@@ -94,7 +94,7 @@ void SetLayerRecord(TOMatdb_layer& layer, TLayerRecord kind, std::initializer_li
         if (i != cls.CountryProp())
             all.push_back(r->GetProp(i));
     if (layer.SetRecord(kind, "", all) < 0)
-        throw std::runtime_error("a record was refused for layer " + layer.Id());
+        throw std::runtime_error("a record was refused for layer " + std::string(layer.Id()));
 }
 
 void SetNames(TBasicMaterialDB& e, const TLine& l, std::size_t first)
