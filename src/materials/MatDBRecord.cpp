@@ -309,27 +309,36 @@ TOMatDBBase::TOMatDBBase(const TRecordClass& cls) : fClass(&cls)
 {
     const auto nums = static_cast<std::size_t>(cls.NumSlots());
     const auto texts = static_cast<std::size_t>(cls.TextSlots());
-    if (nums + texts > 0) {
-        fBlock = ::operator new(nums * sizeof(std::uint64_t) + texts * sizeof(TRecordText));
-        std::fill_n(Nums(), nums, std::uint64_t{0}); // 0 is also the bit pattern of 0.0
-        std::uninitialized_default_construct_n(Texts(), texts);
-    }
-    if (!cls.Children().empty()) {
-        fChildren.reserve(cls.Children().size());
-        for (const auto& c : cls.Children()) {
-            fChildren.emplace_back(*c.itemClass, this);
+    const auto lists = cls.Children().size();
+    if (nums + texts + lists == 0)
+        return;
+    static_assert(alignof(TArrayOfOMatDB) <= alignof(std::uint64_t) && alignof(TRecordText) <= alignof(std::uint64_t));
+    fBlock = ::operator new(nums * sizeof(std::uint64_t) + texts * sizeof(TRecordText) + lists * sizeof(TArrayOfOMatDB));
+    std::fill_n(Nums(), nums, std::uint64_t{0}); // 0 is also the bit pattern of 0.0
+    std::uninitialized_default_construct_n(Texts(), texts);
+    std::size_t made = 0;
+    try {
+        for (; made < lists; ++made) {
+            const TChildDecl& c = cls.Children()[made];
+            new (Lists() + made) TArrayOfOMatDB(*c.itemClass, this);
             if (c.single)
-                fChildren.back().AddNew();
+                Lists()[made].AddNew();
         }
+    } catch (...) {
+        std::destroy_n(Lists(), made + 1); // only AddNew throws, after its list is made
+        std::destroy_n(Texts(), texts);
+        ::operator delete(fBlock);
+        throw;
     }
 }
 
 TOMatDBBase::~TOMatDBBase()
 {
-    if (fBlock != nullptr) {
-        std::destroy_n(Texts(), static_cast<std::size_t>(fClass->TextSlots()));
-        ::operator delete(fBlock);
-    }
+    if (fBlock == nullptr)
+        return;
+    std::destroy_n(Lists(), fClass->Children().size());
+    std::destroy_n(Texts(), static_cast<std::size_t>(fClass->TextSlots()));
+    ::operator delete(fBlock);
 }
 
 std::string TOMatDBBase::TextPropName() const
@@ -618,14 +627,14 @@ void TOMatDBBase::LoadChildren(const pugi::xml_node& element, int layoutVersion)
         const TChildDecl& d = decls[k];
         if (!d.single) {
             hasLists = true;
-            fChildren[k].Clear();
+            Lists()[k].Clear();
             continue;
         }
         const pugi::xml_node c = FindChild(element, d.itemClass->Tag(), false, d.required);
         if (c)
-            fChildren[k][0].LoadFromXML(c, layoutVersion);
+            Lists()[k][0].LoadFromXML(c, layoutVersion);
         else
-            fChildren[k][0].Clear();
+            Lists()[k][0].Clear();
     }
     if (!hasLists)
         return;
@@ -645,14 +654,14 @@ void TOMatDBBase::LoadChildren(const pugi::xml_node& element, int layoutVersion)
             if (d.wrapper.empty()) {
                 if (!SameName(name, d.itemClass->Tag()))
                     continue;
-                fChildren[k].AddNew().LoadFromXML(c, layoutVersion);
+                Lists()[k].AddNew().LoadFromXML(c, layoutVersion);
             } else {
                 if (((wrappersSeen >> k) & 1U) != 0 || !SameName(name, d.wrapper))
                     continue;
                 wrappersSeen |= std::uint64_t{1} << k;
                 for (pugi::xml_node item = c.first_child(); item; item = item.next_sibling())
                     if (item.type() == pugi::node_element && SameName(item.name(), d.itemClass->Tag()))
-                        fChildren[k].AddNew().LoadFromXML(item, layoutVersion);
+                        Lists()[k].AddNew().LoadFromXML(item, layoutVersion);
             }
             hint = k;
             break;
@@ -660,7 +669,7 @@ void TOMatDBBase::LoadChildren(const pugi::xml_node& element, int layoutVersion)
     }
     for (std::size_t k = 0; k < decls.size(); ++k)
         if (!decls[k].single && !decls[k].readKey.empty())
-            fChildren[k].PutKeylessFirst(decls[k].readKey);
+            Lists()[k].PutKeylessFirst(decls[k].readKey);
 }
 
 pugi::xml_node TOMatDBBase::SaveToXML(pugi::xml_node parent) const
@@ -669,7 +678,7 @@ pugi::xml_node TOMatDBBase::SaveToXML(pugi::xml_node parent) const
     WriteAttributes(e);
     const auto& decls = fClass->Children();
     for (std::size_t k = 0; k < decls.size(); ++k) {
-        const TArrayOfOMatDB& list = fChildren[k];
+        const TArrayOfOMatDB& list = Lists()[k];
         if (list.Empty())
             continue; // no wrapper for an empty list
         pugi::xml_node target = decls[k].wrapper.empty() ? e : e.append_child(decls[k].wrapper.c_str());
@@ -771,11 +780,11 @@ void TOMatDBBase::WriteToStream(TValueWriter& w) const
     const auto& decls = fClass->Children();
     for (std::size_t k = 0; k < decls.size(); ++k) {
         if (decls[k].single) {
-            fChildren[k][0].WriteToStream(w);
+            Lists()[k][0].WriteToStream(w);
             continue;
         }
-        w.WriteInteger(fChildren[k].Count());
-        for (const auto& r : fChildren[k])
+        w.WriteInteger(Lists()[k].Count());
+        for (const auto& r : Lists()[k])
             r->WriteToStream(w);
     }
 }
@@ -787,10 +796,10 @@ void TOMatDBBase::ReadFromStream(TValueReader& r)
     const auto& decls = fClass->Children();
     for (std::size_t k = 0; k < decls.size(); ++k) {
         if (decls[k].single) {
-            fChildren[k][0].ReadFromStream(r);
+            Lists()[k][0].ReadFromStream(r);
             continue;
         }
-        TArrayOfOMatDB& list = fChildren[k];
+        TArrayOfOMatDB& list = Lists()[k];
         list.Clear();
         const int count = r.ReadInteger();
         // Every record takes at least one byte; a larger count is a damaged stream.
@@ -839,9 +848,9 @@ void TOMatDBBase::Normalize()
     const auto& decls = fClass->Children();
     for (std::size_t k = 0; k < decls.size(); ++k) {
         if (decls[k].single)
-            fChildren[k][0].Normalize();
+            Lists()[k][0].Normalize();
         else if (decls[k].normalize)
-            fChildren[k].Normalize(decls[k].normalizeKeys, decls[k].removeDuplicates);
+            Lists()[k].Normalize(decls[k].normalizeKeys, decls[k].removeDuplicates);
     }
 }
 
@@ -851,9 +860,9 @@ void TOMatDBBase::Clear()
     const auto& decls = fClass->Children();
     for (std::size_t k = 0; k < decls.size(); ++k) {
         if (decls[k].single)
-            fChildren[k][0].Clear();
+            Lists()[k][0].Clear();
         else
-            fChildren[k].Clear();
+            Lists()[k].Clear();
     }
 }
 
@@ -876,8 +885,8 @@ std::optional<TPropValue> TOMatDBBase::GetValue(std::string_view country, std::s
         if (decls[k].pathName.empty() || !SameText(decls[k].pathName, first))
             continue;
         if (decls[k].single)
-            return fChildren[k][0].GetValue(country, lang, fallBack, rest);
-        return LookUpInList(fChildren[k], country, lang, fallBack, rest);
+            return Lists()[k][0].GetValue(country, lang, fallBack, rest);
+        return LookUpInList(Lists()[k], country, lang, fallBack, rest);
     }
     return std::nullopt;
 }
@@ -919,8 +928,8 @@ void TOMatDBBase::CollectCountries(std::vector<std::string>& list) const
         if (std::none_of(list.begin(), list.end(), [&](const std::string& x) { return SameText(x, c); }))
             list.emplace_back(c);
     }
-    for (const auto& child : fChildren)
-        for (const auto& r : child)
+    for (int k = 0; k < ChildCount(); ++k)
+        for (const auto& r : Child(k))
             r->CollectCountries(list);
 }
 

@@ -190,9 +190,9 @@ public:
     void SetCountry(std::string_view code);
 
     // Children in the order of the class declaration.
-    int ChildCount() const { return static_cast<int>(fChildren.size()); }
-    TArrayOfOMatDB& Child(int i) { return fChildren[static_cast<std::size_t>(i)]; }
-    const TArrayOfOMatDB& Child(int i) const { return fChildren[static_cast<std::size_t>(i)]; }
+    int ChildCount() const { return static_cast<int>(fClass->Children().size()); }
+    TArrayOfOMatDB& Child(int i) { return Lists()[i]; }
+    const TArrayOfOMatDB& Child(int i) const { return Lists()[i]; }
 
     // Sets every declared property from the element (absent ones to their empty value).
     virtual void ReadAttributes(const pugi::xml_node& element);
@@ -232,7 +232,8 @@ protected:
 
 private:
     // Numbers are kept as 64-bit patterns (integers as they are, floats by their bits),
-    // texts as TRecordText; both live in one block per record, laid out by the class.
+    // texts as TRecordText, then the lists of children; all live in one block per record,
+    // laid out by the class.
     void ResetValues();
     void SetFromAttribute(int i, const char* value);
     void ReadPropFromStream(int i, TValueReader& reader);
@@ -240,16 +241,16 @@ private:
     std::optional<TPropValue> LookUpInList(const TArrayOfOMatDB& list, std::string_view country,
                                            std::string_view lang, bool fallBack, std::string_view rest) const;
 
-    // The block holds the numbers, then the texts; a record keeps only the block's address.
+    // A record keeps only the block's address.
     std::uint64_t* Nums() const { return static_cast<std::uint64_t*>(fBlock); }
     TRecordText* Texts() const { return reinterpret_cast<TRecordText*>(Nums() + fClass->NumSlots()); }
     std::uint64_t& Num(int slot) const { return Nums()[slot]; }
     TRecordText& Str(int slot) const { return Texts()[slot]; }
+    TArrayOfOMatDB* Lists() const { return reinterpret_cast<TArrayOfOMatDB*>(Texts() + fClass->TextSlots()); }
     bool KeyIsEmpty(int i) const;
 
     const TRecordClass* fClass;
     void* fBlock = nullptr;
-    std::vector<TArrayOfOMatDB> fChildren;
 };
 
 // Base of the per-topic records: adds the record that holds it.
