@@ -7,15 +7,99 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <numbers>
+#include <stdexcept>
 
 namespace kivo {
+
+namespace {
+
+std::uint32_t ReadU32(const char* at)
+{
+    std::uint32_t v = 0;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+} // namespace
+
+template <class It>
+void TMaterialNames::Fill(It first, It last, std::size_t count)
+{
+    if (count == 0) {
+        fBlock.reset();
+        return;
+    }
+    const std::size_t head = (count + 2) * sizeof(std::uint32_t);
+    std::size_t chars = 0;
+    for (It it = first; it != last; ++it)
+        chars += std::string_view(*it).size();
+    if (head + chars > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("material names too long");
+    auto block = std::make_unique_for_overwrite<char[]>(head + chars);
+    const auto put = [&](std::size_t slot, std::size_t v) {
+        const auto u = static_cast<std::uint32_t>(v);
+        std::memcpy(block.get() + slot * sizeof u, &u, sizeof u);
+    };
+    put(0, count);
+    std::size_t at = head;
+    std::size_t k = 0;
+    for (It it = first; it != last; ++it, ++k) {
+        const std::string_view name(*it);
+        put(1 + k, at);
+        std::memcpy(block.get() + at, name.data(), name.size());
+        at += name.size();
+    }
+    put(1 + count, at);
+    fBlock = std::move(block);
+}
+
+TMaterialNames::TMaterialNames(const std::vector<std::string>& names)
+{
+    Fill(names.begin(), names.end(), names.size());
+}
+
+TMaterialNames::TMaterialNames(std::initializer_list<std::string_view> names)
+{
+    Fill(names.begin(), names.end(), names.size());
+}
+
+TMaterialNames::TMaterialNames(const TMaterialNames& other)
+{
+    Fill(other.begin(), other.end(), other.size());
+}
+
+TMaterialNames& TMaterialNames::operator=(const TMaterialNames& other)
+{
+    if (this != &other)
+        Fill(other.begin(), other.end(), other.size());
+    return *this;
+}
+
+std::size_t TMaterialNames::size() const
+{
+    return fBlock ? ReadU32(fBlock.get()) : 0;
+}
+
+std::string_view TMaterialNames::operator[](std::size_t i) const
+{
+    const char* offsets = fBlock.get() + sizeof(std::uint32_t) * (1 + i);
+    const std::uint32_t from = ReadU32(offsets);
+    return {fBlock.get() + from, ReadU32(offsets + sizeof(std::uint32_t)) - from};
+}
+
+bool TMaterialNames::operator==(const TMaterialNames& other) const
+{
+    return std::equal(begin(), end(), other.begin(), other.end());
+}
 
 std::string TMaterial::Name(int language) const
 {
     if (language < 0 || language >= static_cast<int>(Names.size()))
         return {};
-    return Names[static_cast<size_t>(language)];
+    return std::string(Names[static_cast<size_t>(language)]);
 }
 
 int TMaterial::SellingYear() const

@@ -8,6 +8,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <cstddef>
+#include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,13 +29,70 @@ inline constexpr int kWoodGroup = 4;
 // Emission value meaning "no data".
 inline constexpr double kNoEmissionData = -1000.0;
 
+// The names of a material, one per language, in one block (a loaded library holds tens of
+// thousands of materials, each with four names). Read-only: assigning replaces them all.
+class TMaterialNames {
+public:
+    class TIterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+        TIterator() = default;
+        TIterator(const TMaterialNames* names, std::size_t i) : fNames(names), fI(i) {}
+        std::string_view operator*() const { return (*fNames)[fI]; }
+        TIterator& operator++()
+        {
+            ++fI;
+            return *this;
+        }
+        TIterator operator++(int)
+        {
+            TIterator old = *this;
+            ++fI;
+            return old;
+        }
+        bool operator==(const TIterator& other) const { return fI == other.fI; }
+
+    private:
+        const TMaterialNames* fNames = nullptr;
+        std::size_t fI = 0;
+    };
+
+    TMaterialNames() = default;
+    TMaterialNames(const std::vector<std::string>& names);
+    TMaterialNames(std::initializer_list<std::string_view> names);
+    TMaterialNames(const TMaterialNames& other);
+    TMaterialNames& operator=(const TMaterialNames& other);
+    TMaterialNames(TMaterialNames&&) noexcept = default;
+    TMaterialNames& operator=(TMaterialNames&&) noexcept = default;
+
+    std::size_t size() const;
+    bool empty() const { return size() == 0; }
+    // Name at i (unchecked).
+    std::string_view operator[](std::size_t i) const;
+    TIterator begin() const { return {this, 0}; }
+    TIterator end() const { return {this, size()}; }
+    std::vector<std::string> Vector() const { return std::vector<std::string>(begin(), end()); }
+    bool operator==(const TMaterialNames& other) const;
+
+private:
+    template <class It>
+    void Fill(It first, It last, std::size_t count);
+    // The number of names, the offset of each name and of the end (32 bits each), then the
+    // characters.
+    std::unique_ptr<char[]> fBlock;
+};
+
 class TMaterial {
 public:
     std::string Identifier;                 // text used in construction text ("ID" or "ID.CC")
     const TBasicMaterialDB* Entry = nullptr; // database entry it comes from; not owned
     const TOMatdb_layer* Layer = nullptr;    // database layer it comes from; not owned
     std::string Country;                    // ISO 3166-1 alpha-2 it was built for, may be empty
-    std::vector<std::string> Names;         // one per language: French, German, English, Italian
+    TMaterialNames Names;                   // one per language: French, German, English, Italian
     int Group = 0;                          // material group 0..17
     std::uint32_t Colour = 0;               // drawing colour, red + 256 green + 65536 blue
     TBrushStyle BrushStyle = bsClear;       // drawing hatch, the group's default

@@ -43,7 +43,7 @@ TEST(MaterialFilter, NamesSortByThicknessAndFiltersCombine)
     auto names_of = [&](const TMaterialFilter& f) {
         std::vector<std::string> out;
         for (int i : FilterMaterialRows(rows, f))
-            out.push_back(rows[static_cast<std::size_t>(i)].Material->Names[0]);
+            out.emplace_back(rows[static_cast<std::size_t>(i)].Material->Names[0]);
         return out;
     };
     TMaterialFilter f;
