@@ -10,12 +10,17 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -242,11 +247,71 @@ double ResidentBytes()
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
+// The memory that one loaded library holds is measured in a process of its own, which
+// loads it first thing, as the program does at start: in the benchmark's own process, the
+// memory left over from writing the catalogues would be reused by the load unseen. The
+// child is this program again, running only the benchmark below; it writes the heap and
+// resident bytes it gained into the file the second variable names.
+constexpr const char* kMemoryFolderVariable = "KIVO_BENCH_MEMORY_FOLDER";
+constexpr const char* kMemoryResultVariable = "KIVO_BENCH_MEMORY_RESULT";
+
+void BM_LoadMemoryInChild(benchmark::State& state)
+{
+    for (auto _ : state) {
+        ReturnFreeMemory();
+        const double heap = HeapInUse();
+        const double resident = ResidentBytes();
+        TMaterialList list({std::getenv(kMemoryFolderVariable), {}, {}});
+        std::vector<std::string> errors;
+        list.LoadAll(errors);
+        ReturnFreeMemory();
+        std::ofstream(std::getenv(kMemoryResultVariable)) << HeapInUse() - heap << ' ' << ResidentBytes() - resident;
+    }
+}
+const bool kMemoryChildRegistered = std::getenv(kMemoryFolderVariable) != nullptr
+                                    && benchmark::RegisterBenchmark("BM_LoadMemoryInChild", BM_LoadMemoryInChild)
+                                           ->Iterations(1) != nullptr;
+
+struct TLoadMemory {
+    double Heap = 0;
+    double Resident = 0;
+};
+
+TLoadMemory LoadMemoryInChild(const std::string& folder)
+{
+    const fs::path result = fs::temp_directory_path() / ("kivo-bench-memory-" + std::to_string(getpid()));
+    const std::string exe = fs::read_symlink("/proc/self/exe").string();
+    std::string filter = "--benchmark_filter=^BM_LoadMemoryInChild/";
+    std::string out = "--benchmark_out=/dev/null";
+    std::vector<char*> argv{const_cast<char*>(exe.c_str()), filter.data(), out.data(), nullptr};
+    std::vector<std::string> env{std::string(kMemoryFolderVariable) + "=" + folder,
+                                 std::string(kMemoryResultVariable) + "=" + result.string()};
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    int status = 0;
+    const bool ran = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0
+                     && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    TLoadMemory m;
+    std::ifstream in(result);
+    if (!ran || !(in >> m.Heap >> m.Resident))
+        throw std::runtime_error("the memory measurement in a process of its own failed");
+    in.close();
+    fs::remove(result);
+    return m;
+}
+
 // The start-up figures in one run, as ratios that do not depend on the machine's speed
 // or load: cold LoadAll against the bare pugixml parse of the same bytes, warm LoadAll
 // (from the cache) against cold, and the memory that one loaded library holds against the
-// catalogues' size on disk: resident size (any allocator) and glibc's heap (0 when the
-// program allocates through mimalloc). Each time is the best of three rounds, on the wall
+// catalogues' size on disk, in a fresh process: resident size (any allocator) and glibc's
+// heap (0 when the program allocates through mimalloc). Each time is the best of three rounds, on the wall
 // clock (parallel loading counts as it is felt) and in processor time of all threads (the
 // work done; steadier on a shared, loaded machine). Targets: cold_per_parse <= 1.5,
 // warm_per_cold <= 0.15, rss_per_disk <= 2.
@@ -263,15 +328,9 @@ void BM_StartupRatios(benchmark::State& state)
         return list;
     };
     for (auto _ : state) {
-        // Memory first, while the process has loaded nothing yet.
-        ReturnFreeMemory();
-        const double before = HeapInUse();
-        const double residentBefore = ResidentBytes();
-        auto kept = load({Folders().Materials, {}, {}});
-        ReturnFreeMemory();
-        const double heap = HeapInUse() - before;
-        const double resident = ResidentBytes() - residentBefore;
-        kept.reset();
+        const TLoadMemory memory = LoadMemoryInChild(Folders().Materials);
+        const double heap = memory.Heap;
+        const double resident = memory.Resident;
 
         const TTimes parse = Best([&] {
             for (const auto& p : paths) {

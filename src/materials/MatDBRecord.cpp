@@ -213,6 +213,15 @@ bool TRecordClass::InheritsFrom(const TRecordClass& other) const
 // ---------------------------------------------------------------------------
 // TArrayOfOMatDB
 
+namespace {
+
+// Lists of records are reserved at their size when it is known, so that a loaded library
+// keeps no spare room; from a stream only up to this count (a damaged count could ask for
+// any size).
+constexpr int kTrustedCount = 1000;
+
+} // namespace
+
 TOMatDBBase* TArrayOfOMatDB::At(int i) const
 {
     if (i < 0 || i >= Count())
@@ -387,14 +396,6 @@ double TOMatDBBase::GetFloat(int i) const
     if (p.kind == TPropKind::Float || p.kind == TPropKind::Date)
         return std::bit_cast<double>(n);
     return static_cast<double>(static_cast<long long>(n));
-}
-
-std::string_view TOMatDBBase::GetText(int i) const
-{
-    const TPropDecl& p = fClass->Props()[static_cast<std::size_t>(i)];
-    if (IsNumberKind(p.kind))
-        return {};
-    return Str(p.slot).View();
 }
 
 void TOMatDBBase::SetInt(int i, long long v)
@@ -659,6 +660,10 @@ void TOMatDBBase::LoadChildren(const pugi::xml_node& element, int layoutVersion)
                 if (((wrappersSeen >> k) & 1U) != 0 || !SameName(name, d.wrapper))
                     continue;
                 wrappersSeen |= std::uint64_t{1} << k;
+                int items = 0;
+                for (pugi::xml_node item = c.first_child(); item; item = item.next_sibling())
+                    items += item.type() == pugi::node_element ? 1 : 0;
+                Lists()[k].Reserve(items);
                 for (pugi::xml_node item = c.first_child(); item; item = item.next_sibling())
                     if (item.type() == pugi::node_element && SameName(item.name(), d.itemClass->Tag()))
                         Lists()[k].AddNew().LoadFromXML(item, layoutVersion);
@@ -805,6 +810,7 @@ void TOMatDBBase::ReadFromStream(TValueReader& r)
         // Every record takes at least one byte; a larger count is a damaged stream.
         if (count < 0 || static_cast<std::size_t>(count) > r.Remaining())
             throw EStreamError("materials stream: bad record count " + IntToText(count) + " for " + decls[k].itemClass->Tag());
+        list.Reserve(std::min(count, kTrustedCount));
         for (int j = 0; j < count; ++j)
             list.AddNew().ReadFromStream(r);
     }

@@ -8,6 +8,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -131,6 +132,8 @@ public:
     // Takes the record at i out of the list and hands it over.
     std::unique_ptr<TOMatDBBase> Extract(int i);
     void Clear() { fItems.clear(); }
+    // Room for n records in all.
+    void Reserve(int n) { fItems.reserve(static_cast<std::size_t>(std::max(n, 0))); }
     int IndexOf(const TOMatDBBase* record) const;
     // Normalisation under key properties: optional removal of later records whose keys
     // all equal an earlier one's (text, ignoring case), then records whose keys are all
@@ -169,8 +172,15 @@ public:
     long long GetInt(int i) const;
     bool GetBool(int i) const { return GetInt(i) != 0; }
     double GetFloat(int i) const;
-    // A view of the text, valid until the property is set again or the record is destroyed.
-    std::string_view GetText(int i) const;
+    // A view of the text, valid until the property is set again or the record is destroyed;
+    // empty for a number property.
+    std::string_view GetText(int i) const
+    {
+        const TPropDecl& p = fClass->Props()[static_cast<std::size_t>(i)];
+        if (p.kind != TPropKind::ShortString && p.kind != TPropKind::Text && p.kind != TPropKind::WideText)
+            return {};
+        return Str(p.slot).View();
+    }
     void SetInt(int i, long long v);
     void SetBool(int i, bool v) { SetInt(i, v ? 1 : 0); }
     void SetFloat(int i, double v);
