@@ -153,6 +153,9 @@ TRecordClass::TRecordClass(std::string className, std::string tag, const TRecord
     // The reader keeps a 64-bit mask of the properties it has set.
     if (fProps.size() > 64)
         throw std::logic_error("too many properties in " + fClassName);
+    // The reader keeps a 64-bit mask of the wrappers it has seen; a list knows its index in a byte.
+    if (fChildren.size() > 64)
+        throw std::logic_error("too many children in " + fClassName);
     auto role = [&](const std::string& own, int inherited) {
         return own.empty() ? inherited : IndexOf(own);
     };
@@ -222,46 +225,89 @@ constexpr int kTrustedCount = 1000;
 
 } // namespace
 
+const TRecordClass& TArrayOfOMatDB::ItemClass() const
+{
+    return *Owner()->Class().Children()[fIndex].itemClass;
+}
+
 TOMatDBBase* TArrayOfOMatDB::At(int i) const
 {
     if (i < 0 || i >= Count())
         return nullptr;
-    return fItems[static_cast<std::size_t>(i)].get();
+    return fItems[i].get();
+}
+
+void TArrayOfOMatDB::MakeRoom(std::size_t n)
+{
+    if (n <= Capacity())
+        return;
+    std::uint8_t shift = 0;
+    while ((std::size_t{1} << shift) < n) {
+        if (++shift > 31)
+            throw std::length_error("too many records in one list");
+    }
+    auto* items = new std::unique_ptr<TOMatDBBase>[std::size_t{1} << shift];
+    std::move(fItems, fItems + fCount, items);
+    delete[] fItems;
+    fItems = items;
+    fCapacityShift = shift;
+}
+
+void TArrayOfOMatDB::Reserve(int n)
+{
+    if (n > 0)
+        MakeRoom(static_cast<std::size_t>(n));
 }
 
 TOMatDBBase& TArrayOfOMatDB::Add(std::unique_ptr<TOMatDBBase> record)
 {
-    record->AttachTo(fOwner);
-    fItems.push_back(std::move(record));
-    return *fItems.back();
+    MakeRoom(fCount + std::size_t{1});
+    record->AttachTo(Owner());
+    fItems[fCount] = std::move(record);
+    return *fItems[fCount++];
 }
 
 TOMatDBBase& TArrayOfOMatDB::AddNew()
 {
-    fItems.push_back(fItemClass->Create(fOwner));
-    return *fItems.back();
+    MakeRoom(fCount + std::size_t{1});
+    fItems[fCount] = ItemClass().Create(Owner());
+    return *fItems[fCount++];
+}
+
+void TArrayOfOMatDB::Erase(int i)
+{
+    std::move(fItems + i + 1, fItems + fCount, fItems + i);
+    fItems[--fCount].reset();
 }
 
 void TArrayOfOMatDB::Delete(int i)
 {
     if (i >= 0 && i < Count())
-        fItems.erase(fItems.begin() + i);
+        Erase(i);
 }
 
 std::unique_ptr<TOMatDBBase> TArrayOfOMatDB::Extract(int i)
 {
     if (i < 0 || i >= Count())
         return nullptr;
-    std::unique_ptr<TOMatDBBase> r = std::move(fItems[static_cast<std::size_t>(i)]);
-    fItems.erase(fItems.begin() + i);
+    std::unique_ptr<TOMatDBBase> r = std::move(fItems[i]);
+    Erase(i);
     r->AttachTo(nullptr);
     return r;
+}
+
+void TArrayOfOMatDB::Clear()
+{
+    delete[] fItems;
+    fItems = nullptr;
+    fCount = 0;
+    fCapacityShift = 0;
 }
 
 int TArrayOfOMatDB::IndexOf(const TOMatDBBase* record) const
 {
     for (int i = 0; i < Count(); ++i)
-        if (fItems[static_cast<std::size_t>(i)].get() == record)
+        if (fItems[i].get() == record)
             return i;
     return -1;
 }
@@ -270,18 +316,18 @@ void TArrayOfOMatDB::Normalize(const std::vector<std::string>& keys, bool remove
 {
     std::vector<int> keyProps;
     for (const auto& k : keys) {
-        const int i = fItemClass->IndexOf(k);
+        const int i = ItemClass().IndexOf(k);
         if (i >= 0)
             keyProps.push_back(i);
     }
     if (removeDuplicates && !keyProps.empty()) {
-        for (std::size_t a = 0; a < fItems.size(); ++a) {
-            for (std::size_t b = a + 1; b < fItems.size();) {
+        for (int a = 0; a < Count(); ++a) {
+            for (int b = a + 1; b < Count();) {
                 bool same = true;
                 for (int p : keyProps)
                     same = same && SameText(fItems[a]->PropText(p), fItems[b]->PropText(p));
                 if (same)
-                    fItems.erase(fItems.begin() + static_cast<std::ptrdiff_t>(b));
+                    Erase(b);
                 else
                     ++b;
             }
@@ -289,8 +335,8 @@ void TArrayOfOMatDB::Normalize(const std::vector<std::string>& keys, bool remove
     }
     // General records (all keys empty) go to the front by swapping, as the format's
     // producers do it; without keys every record counts as general and nothing moves.
-    std::size_t front = 0;
-    for (std::size_t i = 0; i < fItems.size(); ++i) {
+    int front = 0;
+    for (int i = 0; i < Count(); ++i) {
         bool allEmpty = true;
         for (int p : keyProps)
             allEmpty = allEmpty && fItems[i]->KeyIsEmpty(p);
@@ -299,16 +345,16 @@ void TArrayOfOMatDB::Normalize(const std::vector<std::string>& keys, bool remove
             ++front;
         }
     }
-    for (auto& r : fItems)
+    for (const auto& r : *this)
         r->Normalize();
 }
 
 void TArrayOfOMatDB::PutKeylessFirst(std::string_view key)
 {
-    const int p = fItemClass->IndexOf(key);
+    const int p = ItemClass().IndexOf(key);
     if (p < 0)
         return;
-    std::stable_partition(fItems.begin(), fItems.end(), [p](const auto& r) { return r->KeyIsEmpty(p); });
+    std::stable_partition(fItems, fItems + fCount, [p](const auto& r) { return r->KeyIsEmpty(p); });
 }
 
 // ---------------------------------------------------------------------------
@@ -322,19 +368,22 @@ TOMatDBBase::TOMatDBBase(const TRecordClass& cls) : fClass(&cls)
     if (nums + texts + lists == 0)
         return;
     static_assert(alignof(TArrayOfOMatDB) <= alignof(std::uint64_t) && alignof(TRecordText) <= alignof(std::uint64_t));
-    fBlock = ::operator new(nums * sizeof(std::uint64_t) + texts * sizeof(TRecordText) + lists * sizeof(TArrayOfOMatDB));
+    static_assert(sizeof(TArrayOfOMatDB) == 16);
+    fBlock = ::operator new(nums * sizeof(std::uint64_t) + texts * sizeof(TRecordText)
+                            + (lists == 0 ? 0 : sizeof(TOMatDBBase*) + lists * sizeof(TArrayOfOMatDB)));
     std::fill_n(Nums(), nums, std::uint64_t{0}); // 0 is also the bit pattern of 0.0
     std::uninitialized_default_construct_n(Texts(), texts);
-    std::size_t made = 0;
+    if (lists == 0)
+        return;
+    *OwnerSlot() = this;
+    for (std::size_t k = 0; k < lists; ++k)
+        new (Lists() + k) TArrayOfOMatDB(static_cast<int>(k));
     try {
-        for (; made < lists; ++made) {
-            const TChildDecl& c = cls.Children()[made];
-            new (Lists() + made) TArrayOfOMatDB(*c.itemClass, this);
-            if (c.single)
-                Lists()[made].AddNew();
-        }
+        for (std::size_t k = 0; k < lists; ++k)
+            if (cls.Children()[k].single)
+                Lists()[k].AddNew();
     } catch (...) {
-        std::destroy_n(Lists(), made + 1); // only AddNew throws, after its list is made
+        std::destroy_n(Lists(), lists);
         std::destroy_n(Texts(), texts);
         ::operator delete(fBlock);
         throw;
@@ -345,7 +394,8 @@ TOMatDBBase::~TOMatDBBase()
 {
     if (fBlock == nullptr)
         return;
-    std::destroy_n(Lists(), fClass->Children().size());
+    if (!fClass->Children().empty())
+        std::destroy_n(Lists(), fClass->Children().size());
     std::destroy_n(Texts(), static_cast<std::size_t>(fClass->TextSlots()));
     ::operator delete(fBlock);
 }

@@ -111,16 +111,21 @@ private:
     int fTextSlots = 0;
 };
 
-// An ordered list of records that the list owns; removing a record destroys it.
+// An ordered list of records that the list owns; removing a record destroys it. Lists
+// live only in the value block of the record that holds them (a loaded library has
+// hundreds of thousands of them, nearly half empty): 16 bytes each, the holder and the
+// item class found from the list's place in the block.
 class TArrayOfOMatDB {
 public:
-    TArrayOfOMatDB(const TRecordClass& itemClass, TOMatDBBase* owner) : fItemClass(&itemClass), fOwner(owner) {}
+    TArrayOfOMatDB(const TArrayOfOMatDB&) = delete;
+    TArrayOfOMatDB& operator=(const TArrayOfOMatDB&) = delete;
+    ~TArrayOfOMatDB() { delete[] fItems; }
 
-    const TRecordClass& ItemClass() const { return *fItemClass; }
-    int Count() const { return static_cast<int>(fItems.size()); }
-    bool Empty() const { return fItems.empty(); }
+    const TRecordClass& ItemClass() const;
+    int Count() const { return static_cast<int>(fCount); }
+    bool Empty() const { return fCount == 0; }
     // Record at i (unchecked).
-    TOMatDBBase& operator[](int i) const { return *fItems[static_cast<std::size_t>(i)]; }
+    TOMatDBBase& operator[](int i) const { return *fItems[i]; }
     // Record at i, or none when out of range.
     TOMatDBBase* At(int i) const;
     // Appends the record (which becomes held by the list's owner); answers it.
@@ -131,9 +136,9 @@ public:
     void Delete(int i);
     // Takes the record at i out of the list and hands it over.
     std::unique_ptr<TOMatDBBase> Extract(int i);
-    void Clear() { fItems.clear(); }
+    void Clear();
     // Room for n records in all.
-    void Reserve(int n) { fItems.reserve(static_cast<std::size_t>(std::max(n, 0))); }
+    void Reserve(int n);
     int IndexOf(const TOMatDBBase* record) const;
     // Normalisation under key properties: optional removal of later records whose keys
     // all equal an earlier one's (text, ignoring case), then records whose keys are all
@@ -142,13 +147,23 @@ public:
     // Records whose key property is empty (blanks trimmed) first, each group in its order.
     void PutKeylessFirst(std::string_view key);
 
-    auto begin() const { return fItems.begin(); }
-    auto end() const { return fItems.end(); }
+    const std::unique_ptr<TOMatDBBase>* begin() const { return fItems; }
+    const std::unique_ptr<TOMatDBBase>* end() const { return fItems + fCount; }
 
 private:
-    const TRecordClass* fItemClass;
-    TOMatDBBase* fOwner;
-    std::vector<std::unique_ptr<TOMatDBBase>> fItems;
+    friend class TOMatDBBase;
+    // The list at `index` among its record's children.
+    explicit TArrayOfOMatDB(int index) : fIndex(static_cast<std::uint8_t>(index)) {}
+    // The record that holds the list: its address precedes the first list of the block.
+    TOMatDBBase* Owner() const { return *(reinterpret_cast<TOMatDBBase* const*>(this - fIndex) - 1); }
+    std::size_t Capacity() const { return fItems == nullptr ? 0 : std::size_t{1} << fCapacityShift; }
+    void MakeRoom(std::size_t n);
+    void Erase(int i);
+
+    std::unique_ptr<TOMatDBBase>* fItems = nullptr;
+    std::uint32_t fCount = 0;
+    std::uint8_t fCapacityShift = 0; // room for 2^shift records once there is an array
+    std::uint8_t fIndex = 0;
 };
 
 // Base of every record of the tree.
@@ -256,7 +271,9 @@ private:
     TRecordText* Texts() const { return reinterpret_cast<TRecordText*>(Nums() + fClass->NumSlots()); }
     std::uint64_t& Num(int slot) const { return Nums()[slot]; }
     TRecordText& Str(int slot) const { return Texts()[slot]; }
-    TArrayOfOMatDB* Lists() const { return reinterpret_cast<TArrayOfOMatDB*>(Texts() + fClass->TextSlots()); }
+    // After the texts, when the class has children: the record's own address, then its lists.
+    TOMatDBBase** OwnerSlot() const { return reinterpret_cast<TOMatDBBase**>(Texts() + fClass->TextSlots()); }
+    TArrayOfOMatDB* Lists() const { return reinterpret_cast<TArrayOfOMatDB*>(OwnerSlot() + 1); }
     bool KeyIsEmpty(int i) const;
 
     const TRecordClass* fClass;
