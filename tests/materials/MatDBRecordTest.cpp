@@ -283,5 +283,50 @@ TEST(MatDBRecord, ResetPropertyAndClear)
     EXPECT_EQ(l.ElementText(), "<layer/>");
 }
 
+TEST(MatDBRecord, ListsKeepOrderOwnershipAndHolder)
+{
+    TOMatdb_information info;
+    TArrayOfOMatDB& names = info.Names();
+    TArrayOfOMatDB& countries = info.Countries();
+    EXPECT_EQ(&names.ItemClass(), &TOMatdb_name::ClassInfo());
+    EXPECT_EQ(&countries.ItemClass(), &TOMatdb_country::ClassInfo());
+    // Grown one by one across several array sizes; every record is held by the list's record.
+    for (int i = 0; i < 37; ++i)
+        names.AddNew().SetText(name_props::text, "n" + std::to_string(i));
+    ASSERT_EQ(names.Count(), 37);
+    for (int i = 0; i < 37; ++i) {
+        EXPECT_EQ(names[i].GetText(name_props::text), "n" + std::to_string(i));
+        EXPECT_EQ(static_cast<TOMatDBSubInfo&>(names[i]).Owner(), &info);
+    }
+    EXPECT_TRUE(countries.Empty()); // a neighbour list is untouched
+
+    names.Delete(0);
+    names.Delete(99); // out of range: nothing
+    std::unique_ptr<TOMatDBBase> taken = names.Extract(35);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_EQ(taken->GetText(name_props::text), "n36");
+    EXPECT_EQ(static_cast<TOMatDBSubInfo&>(*taken).Owner(), nullptr);
+    EXPECT_EQ(names.Extract(-1), nullptr);
+    ASSERT_EQ(names.Count(), 35);
+    EXPECT_EQ(names[0].GetText(name_props::text), "n1");
+    EXPECT_EQ(names[34].GetText(name_props::text), "n35");
+    EXPECT_EQ(names.IndexOf(&names[7]), 7);
+    EXPECT_EQ(names.IndexOf(taken.get()), -1);
+
+    // A record handed to another list belongs to that list's record.
+    TOMatdb_information other;
+    TOMatDBBase& moved = other.Names().Add(std::move(taken));
+    EXPECT_EQ(static_cast<TOMatDBSubInfo&>(moved).Owner(), &other);
+    other.Names().Reserve(100);
+    EXPECT_EQ(other.Names().Count(), 1);
+    EXPECT_EQ(other.Names()[0].GetText(name_props::text), "n36");
+
+    names.Clear();
+    EXPECT_TRUE(names.Empty());
+    EXPECT_EQ(names.begin(), names.end());
+    names.AddNew();
+    EXPECT_EQ(names.Count(), 1);
+}
+
 } // namespace
 } // namespace kivo
