@@ -8,7 +8,6 @@
 
 #include <pugixml.hpp>
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
