@@ -1,5 +1,7 @@
 #include "materials/CsvTable.h"
 
+#include "translation/CommaText.h"
+
 namespace kivo {
 
 void AppendCsvRow(std::string& out, const TCsvRow& fields)
@@ -28,54 +30,18 @@ std::vector<TCsvRecord> ParseCsv(std::string_view text)
     if (text.substr(0, 3) == "\xEF\xBB\xBF")
         text.remove_prefix(3);
     std::vector<TCsvRecord> records;
-    std::size_t i = 0;
-    int line = 1;
-    while (i < text.size()) {
+    TCommaReader reader(text);
+    try {
         TCsvRecord record;
-        record.Line = line;
-        bool endOfRecord = false;
-        while (!endOfRecord) {
-            std::string field;
-            if (i < text.size() && text[i] == '"') {
-                const int fieldLine = line;
-                ++i;
-                for (;;) {
-                    if (i >= text.size())
-                        throw ECsvError(fieldLine, "quoted field without its closing quote");
-                    const char c = text[i++];
-                    if (c == '"') {
-                        if (i < text.size() && text[i] == '"') {
-                            field += '"';
-                            ++i;
-                            continue;
-                        }
-                        break;
-                    }
-                    if (c == '\n')
-                        ++line;
-                    field += c;
-                }
-                if (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n')
-                    throw ECsvError(line, "text after a closing quote");
-            } else {
-                while (i < text.size() && text[i] != ',' && text[i] != '\r' && text[i] != '\n')
-                    field += text[i++];
-            }
-            record.Fields.push_back(std::move(field));
-            if (i < text.size() && text[i] == ',') {
-                ++i;
-                continue;
-            }
-            if (i < text.size() && text[i] == '\r')
-                ++i;
-            if (i < text.size() && text[i] == '\n')
-                ++i;
-            ++line;
-            endOfRecord = true;
-        }
-        const bool blank = record.Fields.size() == 1 && record.Fields[0].empty();
-        if (!blank)
+        while (reader.Next(record.Fields)) {
+            record.Line = reader.Line();
             records.push_back(std::move(record));
+            record = {};
+        }
+    } catch (const ECommaTextError& e) {
+        throw ECsvError(e.Line(), e.Fault() == ECommaTextError::TFault::Unclosed
+                                      ? "quoted field without its closing quote"
+                                      : e.Reason());
     }
     return records;
 }

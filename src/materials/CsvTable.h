@@ -1,6 +1,7 @@
 #pragma once
 // CSV text as spreadsheets read and write it: UTF-8, comma separated, fields quoted
-// when they hold a comma, a quote or a line break, quotes doubled inside quotes.
+// when they hold a comma, a quote or a line break, quotes doubled inside quotes. Read
+// with the records reader the dictionary's CSV uses.
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -10,8 +11,8 @@ namespace kivo {
 
 using TCsvRow = std::vector<std::string>;
 
-// A CSV text that cannot be read: an unterminated quoted field or text after a
-// closing quote. line is the 1-based line where the faulty field starts.
+// A CSV text that cannot be read: an unterminated quoted field (line: where its record
+// starts) or text after a closing quote (line: where that text is).
 class ECsvError : public std::runtime_error {
 public:
     ECsvError(int line, const std::string& what) : std::runtime_error(what), Line(line) {}

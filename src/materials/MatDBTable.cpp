@@ -164,14 +164,6 @@ TPath Resolve(const TRecordClass& cls, std::string_view column)
     return path;
 }
 
-std::string JoinNames(const std::vector<std::string>& names)
-{
-    std::string s;
-    for (const std::string& n : names)
-        s += (s.empty() ? "" : ", ") + n;
-    return s;
-}
-
 // Throws when the value is not one the property holds.
 void CheckValue(const TPropDecl& p, std::string_view value)
 {
@@ -200,7 +192,7 @@ void CheckValue(const TPropDecl& p, std::string_view value)
     case TPropKind::Enumeration: {
         const auto& names = p.enumType->names;
         if (std::none_of(names.begin(), names.end(), [&](const std::string& s) { return SameText(s, value); }))
-            throw std::invalid_argument("\"" + std::string(value) + "\" is not one of " + JoinNames(names));
+            throw std::invalid_argument("\"" + std::string(value) + "\" is not one of " + JoinText(names, ", "));
         return;
     }
     case TPropKind::ShortString:
@@ -368,15 +360,6 @@ ETableFileError::ETableFileError(int line, std::string column, const std::string
 
 namespace {
 
-const TRecordClass& EntryClass(int kind)
-{
-    switch (kind) {
-    case mkBTK: return TBTKMaterialDB::ClassInfo();
-    case mkConstruction: return TConstructionMaterialDB::ClassInfo();
-    default: return TSimpleMaterialDB::ClassInfo();
-    }
-}
-
 std::vector<const TOMatDBBase*> EntriesOfKind(const TMaterialsDB& db, int kind)
 {
     std::vector<const TOMatDBBase*> entries;
@@ -385,10 +368,6 @@ std::vector<const TOMatDBBase*> EntriesOfKind(const TMaterialsDB& db, int kind)
             entries.push_back(&db.Entry(i));
     return entries;
 }
-
-} // namespace
-
-namespace {
 
 void CollectRecords(const TOMatDBBase& record, const TRecordClass& cls, std::vector<const TOMatDBBase*>& found)
 {
@@ -412,7 +391,7 @@ std::vector<const TOMatDBBase*> RecordsOfClass(const TMaterialsDB& db, const TRe
 std::string ExportEntriesCsv(const TMaterialsDB& db, int kind)
 {
     const std::vector<const TOMatDBBase*> entries = EntriesOfKind(db, kind);
-    const std::vector<std::string> columns = TableColumns(EntryClass(kind), entries);
+    const std::vector<std::string> columns = TableColumns(MaterialEntryClass(kind), entries);
     std::string out;
     AppendCsvRow(out, columns);
     for (const TOMatDBBase* e : entries)
@@ -430,7 +409,7 @@ TTableImportCount ImportEntriesCsv(TMaterialsDB& db, int kind, std::string_view 
     }
     if (records.empty())
         throw ETableFileError(1, {}, "no header row");
-    const TRecordClass& cls = EntryClass(kind);
+    const TRecordClass& cls = MaterialEntryClass(kind);
     const TCsvRecord& header = records.front();
     std::unordered_set<std::string> seen;
     for (const std::string& column : header.Fields) {

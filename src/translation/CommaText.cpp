@@ -10,8 +10,8 @@ bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 } // namespace
 
-ECommaTextError::ECommaTextError(int line, const std::string& reason)
-    : std::runtime_error("line " + IntToText(line) + ": " + reason), LineNo(line), Why(reason)
+ECommaTextError::ECommaTextError(int line, const std::string& reason, TFault fault)
+    : std::runtime_error("line " + IntToText(line) + ": " + reason), LineNo(line), Why(reason), Kind(fault)
 {
 }
 
@@ -52,7 +52,7 @@ std::string TCommaReader::ReadQuoted()
     for (;;) {
         std::size_t q = Rest.find('"');
         if (q == std::string_view::npos)
-            throw ECommaTextError(RecordLine, "a quoted text is not closed");
+            throw ECommaTextError(RecordLine, "a quoted text is not closed", ECommaTextError::TFault::Unclosed);
         for (std::size_t i = 0; i < q; ++i)
             if (Rest[i] == '\n' || (Rest[i] == '\r' && (i + 1 >= q || Rest[i + 1] != '\n')))
                 ++CurrentLine;

@@ -13,13 +13,17 @@ namespace kivo {
 // A record that cannot be split: what() is "line N: reason".
 class ECommaTextError : public std::runtime_error {
 public:
-    ECommaTextError(int line, const std::string& reason);
+    enum class TFault { Other, Unclosed };
+    ECommaTextError(int line, const std::string& reason, TFault fault = TFault::Other);
     int Line() const { return LineNo; }
     const std::string& Reason() const { return Why; }
+    // Unclosed: a quoted text runs to the end (readers of other formats word it their way).
+    TFault Fault() const { return Kind; }
 
 private:
     int LineNo;
     std::string Why;
+    TFault Kind;
 };
 
 // Splits a text into records one at a time.
