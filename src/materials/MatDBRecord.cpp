@@ -218,9 +218,8 @@ bool TRecordClass::InheritsFrom(const TRecordClass& other) const
 
 namespace {
 
-// Lists of records are reserved at their size when it is known, so that a loaded library
-// keeps no spare room; from a stream only up to this count (a damaged count could ask for
-// any size).
+// A list read from a stream gets its room at once (its count comes first), up to this
+// count (a damaged count could ask for any size).
 constexpr int kTrustedCount = 1000;
 
 } // namespace
@@ -710,10 +709,6 @@ void TOMatDBBase::LoadChildren(const pugi::xml_node& element, int layoutVersion)
                 if (((wrappersSeen >> k) & 1U) != 0 || !SameName(name, d.wrapper))
                     continue;
                 wrappersSeen |= std::uint64_t{1} << k;
-                int items = 0;
-                for (pugi::xml_node item = c.first_child(); item; item = item.next_sibling())
-                    items += item.type() == pugi::node_element ? 1 : 0;
-                Lists()[k].Reserve(items);
                 for (pugi::xml_node item = c.first_child(); item; item = item.next_sibling())
                     if (item.type() == pugi::node_element && SameName(item.name(), d.itemClass->Tag()))
                         Lists()[k].AddNew().LoadFromXML(item, layoutVersion);
@@ -856,10 +851,7 @@ void TOMatDBBase::ReadFromStream(TValueReader& r)
         }
         TArrayOfOMatDB& list = Lists()[k];
         list.Clear();
-        const int count = r.ReadInteger();
-        // Every record takes at least one byte; a larger count is a damaged stream.
-        if (count < 0 || static_cast<std::size_t>(count) > r.Remaining())
-            throw EStreamError("materials stream: bad record count " + IntToText(count) + " for " + decls[k].itemClass->Tag());
+        const int count = r.ReadCount("record", decls[k].itemClass->Tag());
         list.Reserve(std::min(count, kTrustedCount));
         for (int j = 0; j < count; ++j)
             list.AddNew().ReadFromStream(r);
@@ -875,9 +867,7 @@ void SkipRecordInStream(const TRecordClass& cls, TValueReader& r)
             SkipRecordInStream(*d.itemClass, r);
             continue;
         }
-        const int count = r.ReadInteger();
-        if (count < 0 || static_cast<std::size_t>(count) > r.Remaining())
-            throw EStreamError("materials stream: bad record count " + IntToText(count) + " for " + d.itemClass->Tag());
+        const int count = r.ReadCount("record", d.itemClass->Tag());
         for (int j = 0; j < count; ++j)
             SkipRecordInStream(*d.itemClass, r);
     }

@@ -165,6 +165,15 @@ double TValueReader::ReadFloat()
     }
 }
 
+int TValueReader::ReadCount(std::string_view what, std::string_view of)
+{
+    const int count = ReadInteger();
+    if (count < 0 || static_cast<std::size_t>(count) > Remaining())
+        throw EStreamError("materials stream: bad " + std::string(what) + " count " + IntToText(count) +
+                           (of.empty() ? std::string() : " for " + std::string(of)));
+    return count;
+}
+
 void TValueReader::SkipValue()
 {
     switch (static_cast<TValueType>(TakeByte())) {

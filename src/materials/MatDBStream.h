@@ -65,6 +65,10 @@ public:
     // The same text as a view: of the read bytes for forms 6 and 12, of `scratch` (which
     // receives the UTF-8) for wide text.
     std::string_view ReadStringView(std::string& scratch);
+    // A count of items that follow, each taking at least one byte: throws EStreamError
+    // ("materials stream: bad <what> count N[ for <of>]") for a negative count or one the
+    // remaining bytes cannot hold (a damaged stream).
+    int ReadCount(std::string_view what, std::string_view of = {});
     // Passes over the next value of any type (its type byte and payload).
     void SkipValue();
     // Offset of the next value in the byte range.

@@ -301,9 +301,7 @@ int TMaterialsDB::ReadCache(TValueReader& r)
     fSignKey2 = r.ReadString();
     fSignature = r.ReadString();
     fSignatureVersion = r.ReadInteger();
-    const int count = r.ReadInteger();
-    if (count < 0 || static_cast<std::size_t>(count) > r.Remaining())
-        throw EStreamError("materials stream: bad entry count " + IntToText(count));
+    const int count = r.ReadCount("entry");
     fEntries.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         std::unique_ptr<TBasicMaterialDB> entry = CreateMaterialEntry(r.ReadInteger());
@@ -318,12 +316,9 @@ void TMaterialsDB::SkipCache(TValueReader& r)
 {
     for (int i = 0; i < 8; ++i) // company, its identifier, edition date and number, signature fields
         r.SkipValue();
-    const int count = r.ReadInteger();
-    if (count < 0 || static_cast<std::size_t>(count) > r.Remaining())
-        throw EStreamError("materials stream: bad entry count " + IntToText(count));
-    for (int i = 0; i < count; ++i) {
+    const int count = r.ReadCount("entry");
+    for (int i = 0; i < count; ++i)
         SkipRecordInStream(MaterialEntryClass(r.ReadInteger()), r);
-    }
 }
 
 // --- header scan ---------------------------------------------------------------------------
