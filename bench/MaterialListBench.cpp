@@ -282,13 +282,15 @@ TLoadMemory LoadMemoryInChild(const std::string& folder)
     const fs::path result = fs::temp_directory_path() / ("kivo-bench-memory-" + std::to_string(getpid()));
     const std::string exe = fs::read_symlink("/proc/self/exe").string();
     std::string filter = "--benchmark_filter=^BM_LoadMemoryInChild/";
-    std::string out = "--benchmark_out=/dev/null";
-    std::vector<char*> argv{const_cast<char*>(exe.c_str()), filter.data(), out.data(), nullptr};
+    std::vector<char*> argv{const_cast<char*>(exe.c_str()), filter.data(), nullptr};
+    // This process's environment and the two variables.
     std::vector<std::string> env{std::string(kMemoryFolderVariable) + "=" + folder,
                                  std::string(kMemoryResultVariable) + "=" + result.string()};
     std::vector<char*> envp;
     for (auto& e : env)
         envp.push_back(e.data());
+    for (char** e = environ; *e != nullptr; ++e)
+        envp.push_back(*e);
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);

@@ -210,7 +210,6 @@ TfmMeteoNew::~TfmMeteoNew()
 
 void TfmMeteoNew::Build()
 {
-
     Pages = new QStackedWidget;
     Pages->setObjectName(QStringLiteral("pcNewMeteo"));
     Pages->addWidget(BuildPlacePage());

@@ -260,27 +260,24 @@ void AddDerivedCategories(TKbobResult& kbob, const std::string& derivedCsv)
         std::vector<std::string> parts;
         for (const std::string& term : SplitText(Trim(r[6]), '+')) {
             const std::vector<std::string> t = SplitText(Trim(term), ':');
-            double share1 = -1;
-            if (t.size() == 2)
-                share1 = Number(t[1]).value_or(-1);
+            const double weight = t.size() == 2 ? Number(t[1]).value_or(-1) : -1;
             const auto base = kbob.Values.find(Trim(t[0]));
-            if (share1 < 0 || base == kbob.Values.end())
+            if (weight < 0 || base == kbob.Values.end())
                 throw std::runtime_error(where + ": bad term \"" + term + "\"");
-            const double* weight = &share1;
             const TKbobValues& v = base->second;
             double perKg = 1;
             if (v.Unit == "m2" && v.Density && *v.Density > 0)
                 perKg = 1 / *v.Density;
             else if (v.Unit != "kg")
                 throw std::runtime_error(where + ": " + base->first + " is counted per " + v.Unit + ", not per kg or m2");
-            nre += *weight * perKg * v.Nre.value_or(0);
-            gwp += *weight * perKg * v.Gwp.value_or(0);
+            nre += weight * perKg * v.Nre.value_or(0);
+            gwp += weight * perKg * v.Gwp.value_or(0);
             if (ubp && v.Ubp)
-                *ubp += *weight * perKg * *v.Ubp;
+                *ubp += weight * perKg * *v.Ubp;
             else
                 ubp.reset();
-            share += *weight;
-            parts.push_back(FloatToInvariant(*weight) + " x KBOB " + base->first +
+            share += weight;
+            parts.push_back(FloatToInvariant(weight) + " x KBOB " + base->first +
                             (v.Unit == "m2" ? " / " + FloatToInvariant(*v.Density) + " kg/m2" : std::string()));
         }
         if (std::fabs(share - 1) > 0.001)
