@@ -208,12 +208,25 @@ void PrintGlaserSection(std::ostream& out, const TGlaserSection& g, const TConst
     }
 }
 
+// A caption naming a material: its identifier in place of "%id%".
+std::string MaterialCaption(const TStudyTexts& texts, std::string_view key, std::string_view english,
+                            const std::string& id)
+{
+    std::string text = texts.Caption(key, english);
+    if (const std::size_t at = text.find("%id%"); at != std::string::npos)
+        text.replace(at, 4, id);
+    return text;
+}
+
 void PrintPeriodic(std::ostream& out, const TCalcStudy& s, const TConstruction& c, const TStudyTexts& texts)
 {
     const std::string title = texts.Caption("cli_periodic", "Periodic behaviour (24 h)");
     if (s.PeriodicFailing != nullptr) {
-        out << "  " << title << ": not computed, material " << s.PeriodicFailing->Identifier
-            << " has no density, heat capacity or conductivity\n";
+        out << "  " << title << ": "
+            << MaterialCaption(texts, "cli_periodic_incomplete",
+                               "not computed, material %id% has no density, heat capacity or conductivity",
+                               s.PeriodicFailing->Identifier)
+            << "\n";
         return;
     }
     out << "  " << title << ":\n";
@@ -237,7 +250,9 @@ void PrintCapacity(std::ostream& out, const TCalcStudy& s, const TStudyTexts& te
 {
     out << "  " << texts.Caption("cli_surface_capacity", "Surface heat capacity") << ": ";
     if (s.Failing != nullptr)
-        out << "not available, material " << s.Failing->Identifier << " has no density or heat capacity\n";
+        out << MaterialCaption(texts, "cli_capacity_incomplete",
+                               "not available, material %id% has no density or heat capacity", s.Failing->Identifier)
+            << "\n";
     else
         out << "0.10 m " << Fixed(s.Cm10, 1) << " kJ/(m2K), 0.03 m " << Fixed(s.Cm3, 1) << " kJ/(m2K)\n";
 }

@@ -285,6 +285,14 @@ TEST(CliCalc, PeriodicValuesOfIncompleteMaterialsAreNotResults)
               std::string::npos)
         << text.out;
     EXPECT_EQ(text.out.find("f 0.000"), std::string::npos) << text.out;
+    // In the output's language, naming the material the same way.
+    const TCliRun french = RunCli({"--program-folder", ProgramWithData(), "calc", "--materials", materials.string(),
+                                   "--construction", wall, "--what", "periodic,capacity", "--lang", "fr"});
+    ASSERT_EQ(french.code, 0) << french.err;
+    EXPECT_NE(french.out.find(": non calculé, le matériau BARE n'a pas de masse volumique"), std::string::npos)
+        << french.out;
+    EXPECT_NE(french.out.find(": non disponible, le matériau BARE n'a pas de masse volumique"), std::string::npos)
+        << french.out;
     const TCliRun json = RunCli({"calc", "--materials", materials.string(), "--construction", wall, "--what",
                                  "u,periodic", "--format", "json"});
     std::filesystem::remove(materials);
