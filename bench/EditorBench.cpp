@@ -88,7 +88,7 @@ const std::deque<TMaterial>& ManyMaterials()
             m.Identifier = "M" + std::to_string(i);
             const std::string name = std::string(kinds[i % 10]) + " " + std::to_string(i / 10) + " λ 0," +
                                      std::to_string(30 + i % 17);
-            m.Names = {name, name, name, name};
+            m.SetNames({name, name, name, name});
             m.Group = i % 18;
             m.Lambda = 0.03 + (i % 100) * 0.01;
             m.Thickness = i % 7 == 0 ? 0.0125 : 0;

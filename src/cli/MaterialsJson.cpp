@@ -45,7 +45,7 @@ TMaterial MaterialOf(const std::string& id, const json& m)
         Fail(id, "must be an object");
     TMaterial mat;
     mat.Identifier = id;
-    mat.Names = std::vector<std::string>(4, Text(m, id, "name"));
+    mat.SetNames(std::vector<std::string>(4, Text(m, id, "name")));
     mat.Lambda = Number(m, id, "lambda", 0);
     mat.MuMin = Number(m, id, "mu_min", 0);
     mat.MuMax = Number(m, id, "mu_max", 0);

@@ -29,7 +29,7 @@ template <class It>
 void TMaterialNames::Fill(It first, It last, std::size_t count)
 {
     if (count == 0) {
-        fBlock.reset();
+        delete[] fBlock.exchange(nullptr, std::memory_order_acq_rel);
         return;
     }
     const std::size_t head = (count + 2) * sizeof(std::uint32_t);
@@ -53,7 +53,7 @@ void TMaterialNames::Fill(It first, It last, std::size_t count)
         at += name.size();
     }
     put(1 + count, at);
-    fBlock = std::move(block);
+    delete[] fBlock.exchange(block.release(), std::memory_order_acq_rel);
 }
 
 TMaterialNames::TMaterialNames(const std::vector<std::string>& names)
@@ -78,16 +78,33 @@ TMaterialNames& TMaterialNames::operator=(const TMaterialNames& other)
     return *this;
 }
 
+TMaterialNames& TMaterialNames::operator=(TMaterialNames&& other) noexcept
+{
+    if (this != &other)
+        delete[] fBlock.exchange(other.fBlock.exchange(nullptr), std::memory_order_acq_rel);
+    return *this;
+}
+
+void TMaterialNames::AdoptIfEmpty(TMaterialNames&& built)
+{
+    char* mine = built.fBlock.exchange(nullptr);
+    char* none = nullptr;
+    if (mine != nullptr && !fBlock.compare_exchange_strong(none, mine, std::memory_order_acq_rel))
+        delete[] mine;
+}
+
 std::size_t TMaterialNames::size() const
 {
-    return fBlock ? ReadU32(fBlock.get()) : 0;
+    const char* block = Block();
+    return block != nullptr ? ReadU32(block) : 0;
 }
 
 std::string_view TMaterialNames::operator[](std::size_t i) const
 {
-    const char* offsets = fBlock.get() + sizeof(std::uint32_t) * (1 + i);
+    const char* block = Block();
+    const char* offsets = block + sizeof(std::uint32_t) * (1 + i);
     const std::uint32_t from = ReadU32(offsets);
-    return {fBlock.get() + from, ReadU32(offsets + sizeof(std::uint32_t)) - from};
+    return {block + from, ReadU32(offsets + sizeof(std::uint32_t)) - from};
 }
 
 bool TMaterialNames::operator==(const TMaterialNames& other) const
@@ -95,11 +112,31 @@ bool TMaterialNames::operator==(const TMaterialNames& other) const
     return std::equal(begin(), end(), other.begin(), other.end());
 }
 
+const TMaterialNames& TMaterial::Names() const
+{
+    if (fNameLanguages != nullptr && Entry != nullptr && fNames.empty())
+        fNames.AdoptIfEmpty(TMaterialNames(EntryNames(*Entry, Country, *fNameLanguages)));
+    return fNames;
+}
+
+void TMaterial::SetNames(TMaterialNames names)
+{
+    fNames = std::move(names);
+    fNameLanguages = nullptr;
+}
+
+void TMaterial::NamesFromEntry(const std::vector<std::string>* languageCodes)
+{
+    fNames = TMaterialNames();
+    fNameLanguages = languageCodes;
+}
+
 std::string TMaterial::Name(int language) const
 {
-    if (language < 0 || language >= static_cast<int>(Names.size()))
+    const TMaterialNames& names = Names();
+    if (language < 0 || language >= static_cast<int>(names.size()))
         return {};
-    return std::string(Names[static_cast<size_t>(language)]);
+    return std::string(names[static_cast<size_t>(language)]);
 }
 
 int TMaterial::SellingYear() const
@@ -218,7 +255,7 @@ void FillMaterial(TMaterial& m, const TSimpleMaterialDB& entry, const TOMatdb_la
                   const std::vector<std::string>& languageCodes)
 {
     FillMaterialValues(m, entry, layer, country);
-    m.Names = EntryNames(entry, m.Country, languageCodes);
+    m.SetNames(EntryNames(entry, m.Country, languageCodes));
 }
 
 void FillMaterialValues(TMaterial& m, const TSimpleMaterialDB& entry, const TOMatdb_layer& layer,

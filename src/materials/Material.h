@@ -5,6 +5,7 @@
 // must not outlive a reload of the library.
 #include "materials/MatDBCodes.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -66,8 +67,9 @@ public:
     TMaterialNames(std::initializer_list<std::string_view> names);
     TMaterialNames(const TMaterialNames& other);
     TMaterialNames& operator=(const TMaterialNames& other);
-    TMaterialNames(TMaterialNames&&) noexcept = default;
-    TMaterialNames& operator=(TMaterialNames&&) noexcept = default;
+    TMaterialNames(TMaterialNames&& other) noexcept : fBlock(other.fBlock.exchange(nullptr)) {}
+    TMaterialNames& operator=(TMaterialNames&& other) noexcept;
+    ~TMaterialNames() { delete[] fBlock.load(std::memory_order_relaxed); }
 
     std::size_t size() const;
     bool empty() const { return size() == 0; }
@@ -77,13 +79,17 @@ public:
     TIterator end() const { return {this, size()}; }
     std::vector<std::string> Vector() const { return std::vector<std::string>(begin(), end()); }
     bool operator==(const TMaterialNames& other) const;
+    // Takes the names built unless some are held already, safely against another thread
+    // doing the same at the same time (the first to finish wins).
+    void AdoptIfEmpty(TMaterialNames&& built);
 
 private:
     template <class It>
     void Fill(It first, It last, std::size_t count);
     // The number of names, the offset of each name and of the end (32 bits each), then the
-    // characters.
-    std::unique_ptr<char[]> fBlock;
+    // characters. None for no names.
+    const char* Block() const { return fBlock.load(std::memory_order_acquire); }
+    std::atomic<char*> fBlock{nullptr};
 };
 
 class TMaterial {
@@ -92,12 +98,11 @@ public:
     const TBasicMaterialDB* Entry = nullptr; // database entry it comes from; not owned
     const TOMatdb_layer* Layer = nullptr;    // database layer it comes from; not owned
     std::string Country;                    // ISO 3166-1 alpha-2 it was built for, may be empty
-    TMaterialNames Names;                   // one per language: French, German, English, Italian
     int Group = 0;                          // material group 0..17
     std::uint32_t Colour = 0;               // drawing colour, red + 256 green + 65536 blue
     TBrushStyle BrushStyle = bsClear;       // drawing hatch, the group's default
-    std::chrono::sys_days SellingFrom{};    // first day the product is sold in its country
     bool ReadOnly = false;
+    std::chrono::sys_days SellingFrom{};    // first day the product is sold in its country
     double Lambda = 0;                      // thermal conductivity, W/(m K)
     double MuMin = 0;                       // water-vapour diffusion resistance factors
     double MuMax = 0;
@@ -109,6 +114,16 @@ public:
     double Formaldehyde = kNoEmissionData;  // emission values; -1000 = no data
     double Tvoc = kNoEmissionData;
 
+    // The names, one per language (French, German, English, Italian): those last set, or
+    // for a material whose names come from its entry (NamesFromEntry), the entry's display
+    // names for the material's country, looked up on the first question. A loaded library
+    // holds tens of thousands of materials whose names few windows show. Safe to ask from
+    // several threads at once.
+    const TMaterialNames& Names() const;
+    void SetNames(TMaterialNames names);
+    // From now on the names are the entry's for these language codes, which must outlive
+    // the material (the library's own).
+    void NamesFromEntry(const std::vector<std::string>* languageCodes);
     // Name at a language index; empty when the index is out of range.
     std::string Name(int language) const;
     // Calendar year of the selling-from date.
@@ -129,6 +144,10 @@ public:
     bool IsWood() const { return Group == kWoodGroup; }
     // Periodic penetration depth in m for a 24 h period; 0 when c*rho <= 0, lambda <= 0 or c >= 100.
     double PenetrationDepth() const;
+
+private:
+    mutable TMaterialNames fNames;
+    const std::vector<std::string>* fNameLanguages = nullptr;
 };
 
 // Fills a material from a layer of a homogeneous entry for a country (empty: the

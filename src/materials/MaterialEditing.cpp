@@ -44,7 +44,7 @@ TSimpleMaterialDesc DuplicateMaterialDesc(const TMaterial& m, std::size_t langua
 TSimpleMaterialDesc MaterialDesc(TMaterial& m)
 {
     TSimpleMaterialDesc d;
-    d.Names = m.Names.Vector();
+    d.Names = m.Names().Vector();
     d.Group = m.Group;
     CopyPhysicalValues(m, d);
     d.LcaRef = m.LcaRef;

@@ -35,11 +35,11 @@ bool MayLackLambda(int group)
 // The material signature of BuildMaterials: the names (line breaks as blanks) and every
 // value, so that two materials with equal signatures are the same material. The values
 // go in by their bits: a signature is compared, never shown.
-std::string Signature(const TMaterial& m)
+std::string Signature(const TMaterial& m, const std::vector<std::string>& names)
 {
     std::string s;
     s.reserve(160);
-    for (const auto& n : m.Names) {
+    for (const auto& n : names) {
         const std::size_t at = s.size();
         s += n;
         std::replace(s.begin() + static_cast<std::ptrdiff_t>(at), s.end(), '\r', ' ');
@@ -227,7 +227,7 @@ void TMaterialList::IndexAliases(const TMaterial& m) const
             if (const std::string a = Trim(alias); !a.empty())
                 fAliasIndex.emplace(a, p);
     }
-    for (const auto& name : m.Names)
+    for (const auto& name : m.Names())
         if (const std::string n = Trim(name); !n.empty())
             fAliasIndex.emplace(n, p);
 }
@@ -293,13 +293,14 @@ std::vector<std::unique_ptr<TMaterial>> TMaterialList::ComputeMaterials(const TS
             FillMaterialValues(*m, entry, layer, country);
             if (m->Lambda == 0 && !MayLackLambda(group))
                 continue;
-            if (names.empty())
-                names = EntryNames(entry, country, fLanguageCodes);
-            m->Names = names;
+            // The names are looked up again when first asked for; here only to compare.
+            m->NamesFromEntry(&fLanguageCodes);
             // A later country gets its own material only when its values differ from
             // every material built for the first country.
             if (compare) {
-                std::string sig = Signature(*m);
+                if (names.empty())
+                    names = EntryNames(entry, country, fLanguageCodes);
+                std::string sig = Signature(*m, names);
                 if (std::find(known.begin(), known.end(), sig) != known.end())
                     continue;
                 if (k > 0)

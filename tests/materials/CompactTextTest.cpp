@@ -57,7 +57,7 @@ TEST(MaterialNames, HoldCopyAndCompare)
     EXPECT_EQ(copy.Vector(), (std::vector<std::string>{"Béton", "", "Concrete"}));
 
     TMaterial m;
-    m.Names = names;
+    m.SetNames(names);
     EXPECT_EQ(m.Name(2), "Concrete");
     EXPECT_EQ(m.Name(4), "");
     EXPECT_EQ(m.Name(-1), "");

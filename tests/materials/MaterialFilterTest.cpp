@@ -14,7 +14,7 @@ TMaterial Make(const std::string& name, int group, const std::string& country, d
 {
     TMaterial m;
     m.Identifier = name;
-    m.Names = {name, name + " (de)"};
+    m.SetNames({name, name + " (de)"});
     m.Group = group;
     m.Country = country;
     m.Lambda = lambda;
@@ -43,7 +43,7 @@ TEST(MaterialFilter, NamesSortByThicknessAndFiltersCombine)
     auto names_of = [&](const TMaterialFilter& f) {
         std::vector<std::string> out;
         for (int i : FilterMaterialRows(rows, f))
-            out.emplace_back(rows[static_cast<std::size_t>(i)].Material->Names[0]);
+            out.emplace_back(rows[static_cast<std::size_t>(i)].Material->Names()[0]);
         return out;
     };
     TMaterialFilter f;
@@ -85,7 +85,7 @@ TEST(MaterialFilter, YearAndLifeCycleFiltersAndColumnSorting)
     auto names = [&](const std::vector<int>& positions) {
         std::string out;
         for (int i : positions)
-            out += rows[static_cast<std::size_t>(i)].Material->Names[0];
+            out += rows[static_cast<std::size_t>(i)].Material->Names()[0];
         return out;
     };
     struct TCase {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 namespace kivo {
@@ -202,11 +203,25 @@ TEST(MaterialList, CountryVariantsAndLookups)
     const TMaterial* ch = list.FindMaterial(Id(11) + ".CH");
     ASSERT_NE(general, nullptr);
     ASSERT_NE(ch, nullptr);
+    // Names are looked up when first asked for: several threads asking at once, and a copy
+    // made before, all see the same names.
+    const TMaterial* de = list.FindMaterial(Id(12) + ".DE");
+    ASSERT_NE(de, nullptr);
+    const TMaterial copy = *de;
+    std::vector<std::vector<std::string>> seen(4);
+    {
+        std::vector<std::jthread> askers;
+        for (auto& s : seen)
+            askers.emplace_back([&s, de] { s = de->Names().Vector(); });
+    }
+    for (const auto& s : seen)
+        EXPECT_EQ(s, (std::vector<std::string>{"Ziegel DE", "Ziegel DE", "Ziegel DE", "Ziegel DE"}));
+    EXPECT_EQ(copy.Names(), de->Names());
     EXPECT_EQ(general->Lambda, 0.44);
     EXPECT_EQ(ch->Identifier, Id(11) + ".CH");
     EXPECT_EQ(ch->Lambda, 0.40);
     EXPECT_EQ(ch->Name(0), "Brique suisse");
-    EXPECT_EQ(general->Names, (std::vector<std::string>{"Brique", "Brique", "Brique", "Brique"}));
+    EXPECT_EQ(general->Names(), (std::vector<std::string>{"Brique", "Brique", "Brique", "Brique"}));
 
     struct TCase {
         std::string id, country;
@@ -525,7 +540,7 @@ TEST(MaterialList, CreateAndUpdateSimpleMaterial)
     EXPECT_EQ(d.Source, "Custom");
     TMaterial* m = d.Material;
     EXPECT_EQ(l.list->FindMaterial(m->Identifier), m);
-    EXPECT_EQ(m->Names, (std::vector<std::string>{"Laine de bois", "Holzfaser", "Laine de bois", "Fibra di legno"}));
+    EXPECT_EQ(m->Names(), (std::vector<std::string>{"Laine de bois", "Holzfaser", "Laine de bois", "Fibra di legno"}));
     EXPECT_EQ(m->Lambda, 0.038);
     EXPECT_DOUBLE_EQ(m->Thickness, 0.12);
     EXPECT_FALSE(m->ReadOnly);

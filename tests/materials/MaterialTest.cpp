@@ -9,7 +9,7 @@ using namespace kivo;
 TEST(Material, DerivedValues)
 {
     TMaterial m;
-    m.Names = {"Béton", "Beton", "Concrete", "Calcestruzzo"};
+    m.SetNames({"Béton", "Beton", "Concrete", "Calcestruzzo"});
     m.Lambda = 2.0;
     m.Density = 2400;
     m.SpecificHeat = 0.28; // Wh/(kg K) = 1008 J/(kg K)
