@@ -18,13 +18,6 @@ namespace kivo {
 
 namespace {
 
-constexpr std::size_t kGuidLength = 36;
-
-unsigned char Lower(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c;
-}
-
 // Groups whose layers are materials even without thermal conductivity (thin sheets
 // whose resistance does not count: membranes, vapour barriers, films, coverings).
 bool MayLackLambda(int group)
@@ -100,13 +93,7 @@ std::string_view LibraryClassLogName(int libraryClass)
 
 std::size_t TMaterialList::TKeyHash::operator()(std::string_view s) const
 {
-    // FNV-1a over the ASCII-lower-cased bytes: identifiers compare without case.
-    std::size_t h = 1469598103934665603ull;
-    for (char c : s) {
-        h ^= Lower(static_cast<unsigned char>(c));
-        h *= 1099511628211ull;
-    }
-    return h;
+    return CaselessKeyHash(s); // identifiers compare without case
 }
 
 bool TMaterialList::TKeyEqual::operator()(std::string_view a, std::string_view b) const noexcept
@@ -140,8 +127,8 @@ void TMaterialList::SetFolders(const TMaterialFolders& folders)
 
 void TMaterialList::Clear()
 {
-    fMaterialIndex.clear();
-    fVariantIndex.clear();
+    fMaterialIndex.Clear();
+    fVariantIndex.Clear();
     fAliasIndex.clear();
     fAliasesBuilt = false;
     fEntryIndex.clear();
@@ -198,9 +185,9 @@ void TMaterialList::ReserveIndexes(std::size_t materials, std::size_t entries)
     constexpr std::size_t kMost = 2'000'000; // a cache of gigabytes is not trusted further
     materials = std::min(materials, kMost);
     entries = std::min(entries, kMost);
-    if (materials > fMaterialIndex.size()) {
-        fMaterialIndex.reserve(materials);
-        fVariantIndex.reserve(materials);
+    if (materials > fMaterialIndex.Size()) {
+        fMaterialIndex.Reserve(materials);
+        fVariantIndex.Reserve(materials);
         fMaterials.reserve(materials);
     }
     if (entries > fEntryIndex.size())
@@ -211,10 +198,9 @@ void TMaterialList::AddMaterial(std::unique_ptr<TMaterial> m)
 {
     TMaterial* p = m.get();
     fMaterials.push_back(std::move(m));
-    const std::string_view id = p->Identifier;
-    fMaterialIndex.emplace(id, p);
-    if (id.size() > kGuidLength)
-        fVariantIndex.emplace(id.substr(0, kGuidLength), p);
+    fMaterialIndex.Insert(p);
+    if (p->Identifier.size() > kGuidLength)
+        fVariantIndex.Insert(p);
     if (fAliasesBuilt)
         IndexAliases(*p);
 }
@@ -234,15 +220,14 @@ void TMaterialList::IndexAliases(const TMaterial& m) const
 
 void TMaterialList::RebuildIndexes()
 {
-    fMaterialIndex.clear();
-    fVariantIndex.clear();
+    fMaterialIndex.Clear();
+    fVariantIndex.Clear();
     fAliasIndex.clear();
     fAliasesBuilt = false;
     for (const auto& m : fMaterials) {
-        const std::string_view id = m->Identifier;
-        fMaterialIndex.emplace(id, m.get());
-        if (id.size() > kGuidLength)
-            fVariantIndex.emplace(id.substr(0, kGuidLength), m.get());
+        fMaterialIndex.Insert(m.get());
+        if (m->Identifier.size() > kGuidLength)
+            fVariantIndex.Insert(m.get());
     }
 }
 
@@ -318,19 +303,19 @@ TMaterial* TMaterialList::FindMaterial(std::string_view identifier, std::string_
     const std::string id = RemoveBraces(Trim(identifier));
     if (id.empty())
         return nullptr;
-    if (auto it = fMaterialIndex.find(id); it != fMaterialIndex.end())
-        return it->second;
+    if (TMaterial* m = fMaterialIndex.Find(id))
+        return m;
     if (id.size() == kGuidLength + 3 && IsGuidText(id.substr(0, kGuidLength), true)) {
-        if (auto it = fMaterialIndex.find(std::string_view(id).substr(0, kGuidLength)); it != fMaterialIndex.end())
-            return it->second;
+        if (TMaterial* m = fMaterialIndex.Find(std::string_view(id).substr(0, kGuidLength)))
+            return m;
     }
     if (id.size() == kGuidLength && IsGuidText(id, true)) {
         if (!Trim(country).empty()) {
-            if (auto it = fMaterialIndex.find(id + "." + UpperCase(Trim(country))); it != fMaterialIndex.end())
-                return it->second;
+            if (TMaterial* m = fMaterialIndex.Find(id + "." + UpperCase(Trim(country))))
+                return m;
         }
-        if (auto it = fVariantIndex.find(id); it != fVariantIndex.end())
-            return it->second;
+        if (TMaterial* m = fVariantIndex.Find(id))
+            return m;
     }
     const TIndex<TMaterial*>& aliases = AliasIndex();
     if (auto it = aliases.find(id); it != aliases.end())
@@ -515,7 +500,7 @@ void TMaterialList::CreateSimpleMaterial(TSimpleMaterialDesc& d, int target)
     d.Source = added->Source();
     // The entry's own general material is the one the description stands for; a layer
     // that builds none (no conductivity) gets one made from the description.
-    d.Material = fMaterialIndex.contains(layerId) ? fMaterialIndex.find(layerId)->second : nullptr;
+    d.Material = fMaterialIndex.Find(layerId);
     if (d.Material == nullptr) {
         auto m = std::make_unique<TMaterial>();
         FillMaterial(*m, static_cast<const TSimpleMaterialDB&>(*added), *static_cast<const TSimpleMaterialDB&>(*added).Layer(0),

@@ -9,6 +9,7 @@
 // the data locations and hands them over. It owns every file object, entry and
 // material; constructions and windows hold plain pointers that a reload invalidates.
 #include "materials/Material.h"
+#include "materials/MaterialIndex.h"
 #include "materials/MaterialsDB.h"
 #include "translation/TextLookup.h"
 
@@ -318,8 +319,10 @@ private:
     bool fFromCache = false;
 
     std::vector<std::unique_ptr<TMaterial>> fMaterials;
-    TViewIndex<TMaterial*> fMaterialIndex;    // identifier -> material
-    TViewIndex<TMaterial*> fVariantIndex;     // GUID -> first material "GUID.<more>"
+    static std::string_view IdentifierOf(const TMaterial& m) { return m.Identifier; }
+    static std::string_view GuidOf(const TMaterial& m) { return std::string_view(m.Identifier).substr(0, kGuidLength); }
+    TMaterialIndex<IdentifierOf> fMaterialIndex; // identifier -> material
+    TMaterialIndex<GuidOf> fVariantIndex;        // GUID -> first material "GUID.<more>"
     mutable TIndex<TMaterial*> fAliasIndex;   // alias or name -> first material having it
     mutable bool fAliasesBuilt = false;       // the alias index is built on first use
     TViewIndex<std::vector<TEntryPlace>> fEntryIndex; // entry identifier -> where it is held
