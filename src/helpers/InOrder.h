@@ -2,6 +2,8 @@
 // Independent pieces of work done side by side on worker threads, their results taken
 // on the calling thread one after the other in their order, each as soon as it and
 // every one before it are done.
+#include "helpers/Memory.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -36,6 +38,7 @@ void ProduceInOrder(std::size_t n, Produce produce, Consume consume, unsigned th
         results.push_back(p.get_future());
     std::atomic<std::size_t> next{0};
     std::atomic<bool> stop{false};
+    ReleaseMemoryOfEndingThreads(); // the workers' pages, freed, stay resident otherwise
     std::vector<std::jthread> pool; // joined before the promises go
     pool.reserve(workers);
     for (std::size_t t = 0; t < workers; ++t)
