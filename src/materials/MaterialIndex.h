@@ -20,8 +20,8 @@ namespace kivo {
 // has the identifier of the general one followed by "." and the country code.
 inline constexpr std::size_t kGuidLength = 36;
 
-// FNV-1a over the ASCII-lower-cased bytes, its upper half folded into the lower one (the
-// table uses the low bits).
+// FNV-1a over the bytes with ASCII letters lower-cased (as SameText compares), its upper
+// half folded into the lower one (the table uses the low bits).
 inline std::size_t CaselessKeyHash(std::string_view s)
 {
     std::uint64_t h = 1469598103934665603ull;
