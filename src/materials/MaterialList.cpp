@@ -566,7 +566,7 @@ void TMaterialList::UpdateSimpleMaterial(TSimpleMaterialDesc& d)
         {{emission_props::TVOC, d.Tvoc}, {emission_props::Formaldehide, d.Formaldehyde}});
 
     // The material takes what the entry now says for its country, as a reload would build
-    // it; its identifier keeps its storage, which the indexes look at.
+    // it; its identifier stays as it was, the text the indexes find it by.
     std::string identifier = std::move(m->Identifier);
     const std::string country = k;
     FillMaterial(*m, *entry, *layer, country, fLanguageCodes);
