@@ -1,7 +1,7 @@
 // Upgrade packages: verifying a package's signature against reading its bytes once
 // (the baseline), and extracting a package against copying its files.
 #include "upgrade/PackageSignature.h"
-#include "upgrade/Zip.h"
+#include "archive/Zip.h"
 
 #include <benchmark/benchmark.h>
 

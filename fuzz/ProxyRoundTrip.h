@@ -3,7 +3,7 @@
 // the test that replays its regression corpus: any bytes either read as settings or
 // are refused, never crash; settings that read are written again and read back the
 // same, whatever the password (kept in a store or obfuscated into the file).
-#include "upgrade/ProxyParams.h"
+#include "net/ProxyParams.h"
 
 #include <cstdlib>
 #include <filesystem>

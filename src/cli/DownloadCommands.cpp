@@ -6,7 +6,7 @@
 
 #include "materials/CatalogueDocuments.h"
 #include "materials/MatDBUpdate.h"
-#include "upgrade/PictureDownloads.h"
+#include "net/PictureDownloads.h"
 
 #include <CLI/CLI.hpp>
 

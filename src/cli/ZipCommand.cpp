@@ -2,7 +2,7 @@
 // written and read (deflate level 9; safe extraction).
 #include "cli/CliCommand.h"
 
-#include "upgrade/Zip.h"
+#include "archive/Zip.h"
 
 #include <CLI/CLI.hpp>
 

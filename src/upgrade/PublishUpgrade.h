@@ -2,7 +2,7 @@
 // The publishing tool's work (developer mode): build an upgrade package from the
 // program's files, sign it with the maker's private key, and record it in the upgrade
 // list of the publishing folder.
-#include "upgrade/Zip.h"
+#include "archive/Zip.h"
 
 #include <ctime>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "upgrade/Updater.h"
 
 #include "upgrade/PackageSignature.h"
-#include "upgrade/Zip.h"
+#include "archive/Zip.h"
 
 #include <algorithm>
 #include <chrono>

@@ -2,7 +2,7 @@
 
 #include "upgrade/PackageSignature.h"
 #include "upgrade/Updater.h"
-#include "upgrade/Zip.h"
+#include "archive/Zip.h"
 
 #include <cerrno>
 #include <cstring>

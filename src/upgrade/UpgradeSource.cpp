@@ -1,6 +1,6 @@
 #include "upgrade/UpgradeSource.h"
 
-#include "upgrade/HttpClient.h"
+#include "net/HttpClient.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,7 +2,7 @@
 // Where upgrade lists and packages come from. The upgrade sequence asks one small
 // interface to copy an address into a local file; the desktop program gives it the
 // HTTP client, the tests and `kivo-cli upgrade --list PATH` a local folder.
-#include "upgrade/ProxyParams.h"
+#include "net/ProxyParams.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,3 +1,3 @@
-#include "windows/KivoApplication.h"
+#include "windows/Application.h"
 
 int main(int argc, char** argv) { return kivo::RunKivo(argc, argv); }

@@ -2,7 +2,7 @@
 // server (a local folder here: no test reaches a network).
 #include "upgrade/PackageSignature.h"
 #include "upgrade/PublishUpgrade.h"
-#include "upgrade/Upload.h"
+#include "net/Upload.h"
 #include "upgrade/UpgradesXML.h"
 
 #include "support/TempFolder.h"

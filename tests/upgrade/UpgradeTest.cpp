@@ -4,7 +4,7 @@
 #include "upgrade/PackageSignature.h"
 #include "upgrade/UpgradeCheck.h"
 #include "upgrade/Updater.h"
-#include "upgrade/Zip.h"
+#include "archive/Zip.h"
 
 #include "support/LocalHttpServer.h"
 #include "support/TempFolder.h"

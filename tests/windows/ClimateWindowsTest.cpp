@@ -5,12 +5,12 @@
 #include "climates/ClimateGenerator.h"
 #include "climates/ClimateRows.h"
 #include "helpers/Files.h"
-#include "windows/ClimateViews.h"
-#include "windows/MeteoEdit.h"
-#include "windows/MeteoNew.h"
-#include "windows/Meteos.h"
-#include "windows/Seams.h"
-#include "windows/UiText.h"
+#include "windows/climates/ClimateViews.h"
+#include "windows/climates/ClimateEditor.h"
+#include "windows/climates/ClimateWizard.h"
+#include "windows/climates/ClimateList.h"
+#include "windows/shared/Seams.h"
+#include "windows/shared/UiText.h"
 #include "windows/WindowsTestSupport.h"
 
 #include <QApplication>

@@ -2,13 +2,13 @@
 // filters, sorting, incremental search, the information pages, the language switch
 // and the window state.
 #include "app/Varomel.h"
-#include "windows/ConstructionListModel.h"
-#include "windows/EntryInfoPages.h"
-#include "windows/MaterialsDBSearch.h"
-#include "windows/Seams.h"
-#include "windows/UiText.h"
+#include "windows/mainwindow/ConstructionListModel.h"
+#include "windows/mainwindow/InformationPages.h"
+#include "windows/mainwindow/MainWindow.h"
+#include "windows/shared/Seams.h"
+#include "windows/shared/UiText.h"
 #include "windows/WindowsTestSupport.h"
-#include "windows/Widgets.h"
+#include "windows/shared/Widgets.h"
 
 #include <QAbstractButton>
 #include <QAction>

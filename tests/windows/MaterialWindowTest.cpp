@@ -6,11 +6,11 @@
 #include "materials/MaterialEditing.h"
 #include "materials/MaterialFilter.h"
 #include "materials/MaterialList.h"
-#include "windows/MaterialSearch.h"
-#include "windows/MaterialsDBSearch.h"
-#include "windows/NumericEdit.h"
-#include "windows/Seams.h"
-#include "windows/UiText.h"
+#include "windows/materials/MaterialSearch.h"
+#include "windows/mainwindow/MainWindow.h"
+#include "windows/shared/NumericEdit.h"
+#include "windows/shared/Seams.h"
+#include "windows/shared/UiText.h"
 #include "windows/WindowsTestSupport.h"
 
 #include <QAction>

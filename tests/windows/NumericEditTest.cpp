@@ -1,5 +1,5 @@
 // The numeric edit field: scaling, limits, both decimal separators, canonical text on exit.
-#include "windows/NumericEdit.h"
+#include "windows/shared/NumericEdit.h"
 #include "windows/WindowsTestSupport.h"
 
 #include <QApplication>

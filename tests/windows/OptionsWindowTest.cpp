@@ -2,12 +2,12 @@
 // humidity cells, and the main window's list following the new options.
 #include "calculation/UValue.h"
 #include "materials/MaterialList.h"
-#include "windows/ConstructionListModel.h"
-#include "windows/KivoOptions.h"
-#include "windows/MaterialsDBSearch.h"
-#include "windows/NumericEdit.h"
-#include "windows/Seams.h"
-#include "windows/Widgets.h"
+#include "windows/mainwindow/ConstructionListModel.h"
+#include "windows/options/CalculationOptions.h"
+#include "windows/mainwindow/MainWindow.h"
+#include "windows/shared/NumericEdit.h"
+#include "windows/shared/Seams.h"
+#include "windows/shared/Widgets.h"
 #include "windows/WindowsTestSupport.h"
 
 #include <QApplication>

@@ -3,10 +3,10 @@
 // and the models are cleared when it closes.
 #include "app/Varomel.h"
 #include "reports/ReportModule.h"
-#include "windows/ConstructionListModel.h"
-#include "windows/MaterialsDBSearch.h"
-#include "windows/ReportPreview.h"
-#include "windows/Seams.h"
+#include "windows/mainwindow/ConstructionListModel.h"
+#include "windows/mainwindow/MainWindow.h"
+#include "windows/reports/ReportPreview.h"
+#include "windows/shared/Seams.h"
 #include "windows/WindowsTestSupport.h"
 
 #include <QAction>

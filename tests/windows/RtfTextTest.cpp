@@ -1,7 +1,7 @@
 // The RTF converter of the dictionary's rich texts: formatted documents survive a round
 // trip, RTF as word processors write it reads into the right text and formats, and what
 // the subset cannot show is reported instead of silently dropped.
-#include "windows/RtfText.h"
+#include "windows/translation/RtfText.h"
 #include "windows/WindowsTestSupport.h"
 
 #include <QTest>

@@ -1,9 +1,9 @@
 // Start-up of the desktop program: the splash shows the loading, a broken library is
 // listed once in the error window and the program still opens.
-#include "windows/About.h"
-#include "windows/ConstructionListModel.h"
-#include "windows/MaterialsDBSearch.h"
-#include "windows/Seams.h"
+#include "windows/shared/AboutWindow.h"
+#include "windows/mainwindow/ConstructionListModel.h"
+#include "windows/mainwindow/MainWindow.h"
+#include "windows/shared/Seams.h"
 #include "windows/WindowsTestSupport.h"
 
 #include <QTest>

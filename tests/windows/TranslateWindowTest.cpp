@@ -2,11 +2,11 @@
 // duplicate commands, the filter, the text editor's handling of plain and rich texts,
 // the note, and the main window's entry in developer mode.
 #include "app/Varomel.h"
-#include "windows/MaterialsDBSearch.h"
-#include "windows/RtfText.h"
-#include "windows/Seams.h"
-#include "windows/TransEditText.h"
-#include "windows/Translate.h"
+#include "windows/mainwindow/MainWindow.h"
+#include "windows/translation/RtfText.h"
+#include "windows/shared/Seams.h"
+#include "windows/translation/RecordEditor.h"
+#include "windows/translation/DictionaryEditor.h"
 #include "windows/WindowsTestSupport.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 // The walk over a window: keys from object names, captions, hints, items, frames,
 // AfterTranslate, and records appended for missing keys.
-#include "windows/WindowTranslation.h"
-#include "windows/Widgets.h"
+#include "windows/shared/WindowTranslation.h"
+#include "windows/shared/Widgets.h"
 #include "windows/WindowsTestSupport.h"
 
 #include <QAction>

@@ -3,11 +3,11 @@
 // a package. No test reaches a network.
 #include "upgrade/PackageSignature.h"
 #include "upgrade/UpgradesXML.h"
-#include "upgrade/Zip.h"
-#include "windows/PrepareUpgrade.h"
-#include "windows/Seams.h"
-#include "windows/UiText.h"
-#include "windows/Upgrade.h"
+#include "archive/Zip.h"
+#include "windows/upgrades/PublishWindow.h"
+#include "windows/shared/Seams.h"
+#include "windows/shared/UiText.h"
+#include "windows/upgrades/UpgradeWizard.h"
 #include "windows/WindowsTestSupport.h"
 
 #include <QCheckBox>

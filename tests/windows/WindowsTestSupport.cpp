@@ -1,8 +1,8 @@
 #include "windows/WindowsTestSupport.h"
 
 #include "helpers/Files.h"
-#include "windows/MaterialsDBSearch.h"
-#include "windows/UiText.h"
+#include "windows/mainwindow/MainWindow.h"
+#include "windows/shared/UiText.h"
 
 #include <QDir>
 #include <QDirIterator>

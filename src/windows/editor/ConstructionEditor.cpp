@@ -1,0 +1,1297 @@
+#include "windows/editor/ConstructionEditor.h"
+
+#include "app/Varomel.h"
+#include "calculation/GlaserTexts.h"
+#include "helpers/Text.h"
+#include "materials/ConstructionText.h"
+#include "materials/MaterialEntries.h"
+#include "materials/MaterialList.h"
+#include "render/Paint.h"
+#include "windows/options/CalculationOptions.h"
+#include "windows/materials/MaterialReplace.h"
+#include "windows/materials/MaterialSearch.h"
+#include "windows/mainwindow/MainWindow.h"
+#include "windows/shared/NumericEdit.h"
+#include "windows/editor/SectionsModel.h"
+#include "reports/ReportModule.h"
+#include "windows/reports/ReportPreview.h"
+#include "windows/shared/Seams.h"
+#include "windows/shared/UiText.h"
+#include "windows/shared/WindowTranslation.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+namespace kivo {
+namespace {
+
+// Ids under which typing in one field joins one undo step.
+constexpr int kMergeName = 1;
+constexpr int kMergeKinds = 2;
+constexpr int kMergeProportion = 1000;
+constexpr int kMergeOffset = 2000;
+constexpr int kMergeCaption = 3000;
+// The name field's blink colour (light red) and the number of blinks.
+const QColor kBlinkColour(0xFD, 0xB2, 0xB2);
+constexpr int kBlinks = 3;
+// Flags that keep a section out of the condensation run.
+constexpr TCalcFlags kNoCondensationRun = cfNoCalcLayer | cfNoLambda | cfNoMu;
+
+TdmVaromel* Dm() { return dmVaromel; }
+
+TTextLookup ManualLookup()
+{
+    return Dm() != nullptr ? Dm()->ManualTextLookup() : FrenchDefaults();
+}
+
+std::string MonthNameOf(int month)
+{
+    std::string name = std::to_string(month);
+    if (Dm() != nullptr)
+        Dm()->MonthName(month, name);
+    return name;
+}
+
+// One undoable change: the editor's state before and after.
+class TEditCommand : public QUndoCommand {
+public:
+    TEditCommand(TfmEditMaterials* editor, const QString& caption, TfmEditMaterials::TEditState before,
+                 TfmEditMaterials::TEditState after, int mergeId)
+        : QUndoCommand(caption), Editor(editor), Before(std::move(before)), After(std::move(after)), MergeId(mergeId)
+    {
+    }
+    void undo() override { Editor->Restore(Before); }
+    void redo() override { Editor->Restore(After); }
+    int id() const override { return MergeId; }
+    bool mergeWith(const QUndoCommand* other) override
+    {
+        const auto* next = static_cast<const TEditCommand*>(other);
+        if (next->MergeId != MergeId || MergeId <= 0)
+            return false;
+        After = next->After;
+        return true;
+    }
+
+private:
+    TfmEditMaterials* Editor;
+    TfmEditMaterials::TEditState Before, After;
+    int MergeId;
+};
+
+} // namespace
+
+// ---- paint boxes -------------------------------------------------------------------
+
+TConstructionPaintBox::TConstructionPaintBox(QWidget* parent) : QWidget(parent)
+{
+    setMinimumSize(200, 120);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TConstructionPaintBox::SetConstruction(const TConstruction* construction)
+{
+    Drawn = construction;
+    update();
+}
+
+void TConstructionPaintBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    Cells = {};
+    if (Drawn != nullptr && !Drawn->Sections.empty())
+        PaintConstruction(painter, rect(), *Drawn, Cells);
+}
+
+void TConstructionPaintBox::mousePressEvent(QMouseEvent* event)
+{
+    int s = -1, l = -1;
+    if (HitTestAt(Cells, rect(), event->position().toPoint(), s, l))
+        emit LayerClicked(s, l);
+    QWidget::mousePressEvent(event);
+}
+
+void TConstructionPaintBox::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    int s = -1, l = -1;
+    if (HitTestAt(Cells, rect(), event->position().toPoint(), s, l))
+        emit LayerDoubleClicked(s, l);
+}
+
+TCondensationPaintBox::TCondensationPaintBox(QWidget* parent) : QWidget(parent)
+{
+    setMinimumSize(300, 200);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TCondensationPaintBox::SetDiagram(const TGlaserSection* section, int month, const TDiagramSettings& settings)
+{
+    Section = section;
+    Month = month;
+    Settings = settings;
+    update();
+}
+
+void TCondensationPaintBox::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    if (Section != nullptr && Month >= 1 && Month <= 12)
+        PaintCondensationDiagram(painter, rect(), *Section, Month, Settings, ManualLookup());
+}
+
+// ---- window ------------------------------------------------------------------------
+
+TfmEditMaterials::TfmEditMaterials(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fmEditMaterials"));
+    setWindowTitle(QStringLiteral("Edition du matériel"));
+    setSizeGripEnabled(true);
+    Undo = new QUndoStack(this);
+    BlinkTimer = new QTimer(this);
+    BlinkTimer->setInterval(150);
+    connect(BlinkTimer, &QTimer::timeout, this, &TfmEditMaterials::BlinkName);
+    BuildActions();
+    BuildWidgets();
+    TranslateForm(this);
+    resize(1150, 720);
+}
+
+TfmEditMaterials::~TfmEditMaterials()
+{
+    // The commands refer to this window: drop them before the widgets go.
+    Undo->clear();
+}
+
+QAction* TfmEditMaterials::MakeAction(const char* name, const char* caption, const QKeySequence& shortcut)
+{
+    auto* a = new QAction(QString::fromUtf8(caption), this);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!shortcut.isEmpty()) {
+        a->setShortcut(shortcut);
+        a->setShortcutContext(Qt::WindowShortcut);
+    }
+    addAction(a);
+    return a;
+}
+
+void TfmEditMaterials::BuildActions()
+{
+    acUndo = MakeAction("ac__Undo", "&Annuler", QKeySequence::Undo);
+    acRedo = MakeAction("ac__Redo", "&Rétablir", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    acRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    acAddLayer = MakeAction("ac__AddLayer", "Ajouter une couche", QKeySequence(Qt::Key_Insert));
+    acInsertLayer = MakeAction("ac__InsertLayer", "Inserer une couche avant", QKeySequence(Qt::SHIFT | Qt::Key_Insert));
+    acEditLayer = MakeAction("ac__EditLayer", "Modifier cette couche", QKeySequence(Qt::CTRL | Qt::Key_Return));
+    acReplace = MakeAction("ac__ReplaceMaterial", "Remplacer ce materiel...", QKeySequence(Qt::CTRL | Qt::Key_R));
+    acDeleteLayer = MakeAction("ac__DeleteLayer", "Effacer cette couche", QKeySequence(Qt::Key_Delete));
+    acToInside = MakeAction("ac__LayerToInside", "Vers int.", QKeySequence(Qt::CTRL | Qt::Key_Up));
+    acToOutside = MakeAction("ac__LayerToOutside", "Vers ext.", QKeySequence(Qt::CTRL | Qt::Key_Down));
+    acAddSection = MakeAction("ac__AddSection", "Ajouter une section", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    acDuplicateSection = MakeAction("ac__DuplicateSection", "Dupliquer cette section", QKeySequence(Qt::CTRL | Qt::Key_D));
+    acDeleteSection = MakeAction("ac__DeleteSection", "Effacer cette section", QKeySequence(Qt::SHIFT | Qt::Key_Delete));
+    acImport = MakeAction("ac__ImportConstruction", "Importer une construction...", QKeySequence(Qt::CTRL | Qt::Key_I));
+    acSaveAsNew = MakeAction("ac__SaveAsNewConstruction", "Sauver dans une nouvelle construction...",
+                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    acOptions = MakeAction("ac__EditorOptions", "options de calculs", QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    acPrint = MakeAction("ac__print", "&Imprimer", QKeySequence::Print);
+
+    connect(acUndo, &QAction::triggered, Undo, &QUndoStack::undo);
+    connect(acRedo, &QAction::triggered, Undo, &QUndoStack::redo);
+    connect(Undo, &QUndoStack::canUndoChanged, acUndo, &QAction::setEnabled);
+    connect(Undo, &QUndoStack::canRedoChanged, acRedo, &QAction::setEnabled);
+    connect(Undo, &QUndoStack::undoTextChanged, this, [this] { AfterTranslate(-1); });
+    connect(Undo, &QUndoStack::redoTextChanged, this, [this] { AfterTranslate(-1); });
+    acUndo->setEnabled(false);
+    acRedo->setEnabled(false);
+    connect(acAddLayer, &QAction::triggered, this, &TfmEditMaterials::AddLayer);
+    connect(acInsertLayer, &QAction::triggered, this, &TfmEditMaterials::InsertLayer);
+    connect(acEditLayer, &QAction::triggered, this, &TfmEditMaterials::EditLayer);
+    connect(acReplace, &QAction::triggered, this, &TfmEditMaterials::ReplaceLayerMaterial);
+    connect(acDeleteLayer, &QAction::triggered, this, &TfmEditMaterials::DeleteLayer);
+    connect(acToInside, &QAction::triggered, this, [this] { MoveLayer(-1); });
+    connect(acToOutside, &QAction::triggered, this, [this] { MoveLayer(+1); });
+    connect(acAddSection, &QAction::triggered, this, &TfmEditMaterials::AddSection);
+    connect(acDuplicateSection, &QAction::triggered, this, &TfmEditMaterials::DuplicateSection);
+    connect(acDeleteSection, &QAction::triggered, this, &TfmEditMaterials::DeleteSection);
+    connect(acImport, &QAction::triggered, this, &TfmEditMaterials::ImportConstruction);
+    connect(acSaveAsNew, &QAction::triggered, this, &TfmEditMaterials::SaveAsNew);
+    connect(acOptions, &QAction::triggered, this, &TfmEditMaterials::EditOptions);
+    connect(acPrint, &QAction::triggered, this, &TfmEditMaterials::PrintConstruction);
+}
+
+// The report of the construction as it stands, with the editor's options and kinds.
+void TfmEditMaterials::PrintConstruction()
+{
+    if (dmVaromel == nullptr)
+        return;
+    TReportModule& report = ReportModule();
+    report.PrepareReport(true);
+    report.Models().AddConstructionModel(Trim(State.Name), ConstructionText(), WorkOptions, State.Kinds);
+    ShowModelsReport(this, true);
+}
+
+void TfmEditMaterials::BuildWidgets()
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("mmEditor"));
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edition"));
+    edit->setObjectName(QStringLiteral("me__EditorEdit"));
+    edit->addActions({acUndo, acRedo});
+    edit->addSeparator();
+    edit->addActions({acAddLayer, acInsertLayer, acEditLayer, acReplace, acDeleteLayer, acToInside, acToOutside});
+    edit->addSeparator();
+    edit->addActions({acAddSection, acDuplicateSection, acDeleteSection});
+    QMenu* construction = bar->addMenu(QStringLiteral("&Construction"));
+    construction->setObjectName(QStringLiteral("me__EditorConstruction"));
+    construction->addActions({acImport, acSaveAsNew});
+    construction->addSeparator();
+    construction->addAction(acOptions);
+    construction->addSeparator();
+    construction->addAction(acPrint);
+    layout->setMenuBar(bar);
+
+    // Name and element kinds.
+    auto* top = new QHBoxLayout;
+    auto* nameLabel = new QLabel(QStringLiteral("Nom de la construction"), this);
+    nameLabel->setObjectName(QStringLiteral("la__ConstructionName"));
+    NameEdit = new QLineEdit(this);
+    NameEdit->setObjectName(QStringLiteral("edName"));
+    nameLabel->setBuddy(NameEdit);
+    top->addWidget(nameLabel);
+    top->addWidget(NameEdit, 1);
+    auto* kinds = new QGroupBox(QStringLiteral("Utilistion pour"), this);
+    kinds->setObjectName(QStringLiteral("gb__UsedFor"));
+    auto* kindsLayout = new QHBoxLayout(kinds);
+    const char* kindNames[] = {"ch__UseWall", "ch__UseRoof", "ch__UseFloor", "ch__UseDoor"};
+    const char* kindCaptions[] = {"mur", "plafond", "plancher", "porte"};
+    for (int i = 0; i < 4; ++i) {
+        KindBoxes[i] = new QCheckBox(QString::fromUtf8(kindCaptions[i]), kinds);
+        KindBoxes[i]->setObjectName(QString::fromLatin1(kindNames[i]));
+        kindsLayout->addWidget(KindBoxes[i]);
+        connect(KindBoxes[i], &QCheckBox::toggled, this, [this] {
+            if (Updating)
+                return;
+            std::uint8_t bits = 0;
+            for (int k = 0; k < 4; ++k)
+                if (KindBoxes[k]->isChecked())
+                    bits |= static_cast<std::uint8_t>(1u << k);
+            ChangeText(DictText("chgKinds", "Utilisation"), State.Name, bits, kMergeKinds);
+        });
+    }
+    KindGroup = kinds;
+    top->addWidget(kinds);
+    layout->addLayout(top);
+    connect(NameEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        ChangeText(DictText("chgName", "Nom"), S(text), State.Kinds, kMergeName);
+    });
+
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("spEditor"));
+    split->addWidget(BuildConstructionPage());
+
+    Pages = new QTabWidget(this);
+    Pages->setObjectName(QStringLiteral("pcInfo"));
+    auto* drawingPage = new QWidget(Pages);
+    drawingPage->setObjectName(QStringLiteral("ts__Drawing"));
+    auto* drawingLayout = new QVBoxLayout(drawingPage);
+    Drawing = new TConstructionPaintBox(drawingPage);
+    Drawing->setObjectName(QStringLiteral("pbDraw"));
+    drawingLayout->addWidget(Drawing);
+    Pages->addTab(drawingPage, QStringLiteral("Dessin"));
+    Pages->addTab(BuildResultsPage(), QStringLiteral("Résultats par mois"));
+    Pages->addTab(BuildChartPage(), QStringLiteral("Graphique mensuel"));
+    auto* detailPage = new QWidget(Pages);
+    detailPage->setObjectName(QStringLiteral("ts__CondDetails"));
+    auto* detailLayout = new QVBoxLayout(detailPage);
+    CondDetail = new QPlainTextEdit(detailPage);
+    detailLayout->addWidget(CondDetail);
+    CondDetail->setObjectName(QStringLiteral("meCondDetail"));
+    CondDetail->setReadOnly(true);
+    CondDetail->setLineWrapMode(QPlainTextEdit::NoWrap);
+    CondDetail->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    CondDetail->setTabStopDistance(QFontMetricsF(CondDetail->font()).horizontalAdvance(QLatin1Char('x')) * 12);
+    Pages->addTab(detailPage, QStringLiteral("détails de calcul"));
+    split->addWidget(Pages);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    layout->addWidget(split, 1);
+    connect(Pages, &QTabWidget::currentChanged, this, [this] { RefreshCondensation(true); });
+    connect(Drawing, &TConstructionPaintBox::LayerClicked, this, [this](int s, int l) { SetFocused({s, l}); });
+    connect(Drawing, &TConstructionPaintBox::LayerDoubleClicked, this, [this](int s, int l) {
+        SetFocused({s, l});
+        EditLayer();
+    });
+
+    // Results and buttons.
+    auto* bottom = new QGridLayout;
+    CalcOptsLabel = new QLabel(this);
+    CalcOptsLabel->setObjectName(QStringLiteral("laCalcOpts"));
+    NormLabel = new QLabel(this);
+    NormLabel->setObjectName(QStringLiteral("laSuperficialResistance"));
+    RsiLabel = new QLabel(this);
+    RsiLabel->setObjectName(QStringLiteral("laRsiValue"));
+    RseLabel = new QLabel(this);
+    RseLabel->setObjectName(QStringLiteral("laRseValue"));
+    auto* optionsButton = new QToolButton(this);
+    optionsButton->setDefaultAction(acOptions);
+    bottom->addWidget(CalcOptsLabel, 0, 0, 2, 1);
+    bottom->addWidget(optionsButton, 0, 1, 2, 1);
+    bottom->addWidget(NormLabel, 0, 2);
+    auto* rs = new QHBoxLayout;
+    auto* rsiCaption = new QLabel(QStringLiteral("Rsi"), this);
+    rsiCaption->setObjectName(QStringLiteral("laRsi"));
+    auto* rseCaption = new QLabel(QStringLiteral("Rse"), this);
+    rseCaption->setObjectName(QStringLiteral("laRse"));
+    rs->addWidget(rsiCaption);
+    rs->addWidget(RsiLabel);
+    rs->addWidget(rseCaption);
+    rs->addWidget(RseLabel);
+    bottom->addLayout(rs, 1, 2);
+    auto* uLabel = new QLabel(QStringLiteral("U [W/m²K]"), this);
+    uLabel->setObjectName(QStringLiteral("la__UValue"));
+    UValueEdit = new TNumericEdit(this);
+    UValueEdit->setObjectName(QStringLiteral("enUValue"));
+    UValueEdit->SetDecimal(3);
+    UValueEdit->SetFloatFormat(TNumericEdit::ffNumber);
+    UValueEdit->SetLimits(-273, 200);
+    UValueEdit->setReadOnly(true);
+    UValueEdit->setAlignment(Qt::AlignRight);
+    UValueEdit->setMaximumWidth(110);
+    auto* dLabel = new QLabel(QStringLiteral("Epaisseur [cm]"), this);
+    dLabel->setObjectName(QStringLiteral("la__TotalThickness"));
+    ThicknessEdit = new TNumericEdit(this);
+    ThicknessEdit->setObjectName(QStringLiteral("enTotalThickness"));
+    ThicknessEdit->SetScaleValue(100);
+    ThicknessEdit->SetDecimal(1);
+    ThicknessEdit->SetFloatFormat(TNumericEdit::ffNumber);
+    ThicknessEdit->SetLimits(-273, 200);
+    ThicknessEdit->setReadOnly(true);
+    ThicknessEdit->setAlignment(Qt::AlignRight);
+    ThicknessEdit->setMaximumWidth(110);
+    for (TNumericEdit* e : {UValueEdit, ThicknessEdit})
+        e->setFocusPolicy(Qt::ClickFocus);
+    InfoIcon = new QLabel(this);
+    InfoIcon->setObjectName(QStringLiteral("imInfo"));
+    bottom->addWidget(uLabel, 0, 3);
+    bottom->addWidget(UValueEdit, 0, 4);
+    bottom->addWidget(dLabel, 1, 3);
+    bottom->addWidget(ThicknessEdit, 1, 4);
+    bottom->addWidget(InfoIcon, 0, 5, 2, 1);
+    auto* ok = new QPushButton(QStringLiteral("&OK"), this);
+    ok->setObjectName(QStringLiteral("bb__Ok"));
+    ok->setDefault(false);
+    ok->setAutoDefault(false);
+    auto* cancel = new QPushButton(QStringLiteral("&Annuler"), this);
+    cancel->setObjectName(QStringLiteral("bb__Cancel"));
+    cancel->setAutoDefault(false);
+    bottom->addWidget(ok, 0, 6);
+    bottom->addWidget(cancel, 1, 6);
+    bottom->setColumnStretch(0, 1);
+    layout->addLayout(bottom);
+    connect(ok, &QPushButton::clicked, this, &TfmEditMaterials::OkClicked);
+    connect(cancel, &QPushButton::clicked, this, &TfmEditMaterials::reject);
+}
+
+QWidget* TfmEditMaterials::BuildConstructionPage()
+{
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* buttons = new QHBoxLayout;
+    for (QAction* a : {acAddLayer, acInsertLayer, acEditLayer, acDeleteLayer, acToInside, acToOutside}) {
+        auto* b = new QToolButton(page);
+        b->setDefaultAction(a);
+        b->setFocusPolicy(Qt::NoFocus);
+        buttons->addWidget(b);
+    }
+    LayerMenu = new QMenu(page);
+    LayerMenu->setObjectName(QStringLiteral("pmLayerOptions"));
+    auto* properties = new QToolButton(page);
+    properties->setObjectName(QStringLiteral("bb__LayerProperties"));
+    properties->setText(QStringLiteral("Propriétés de la couche"));
+    properties->setPopupMode(QToolButton::InstantPopup);
+    properties->setMenu(LayerMenu);
+    properties->setFocusPolicy(Qt::NoFocus);
+    connect(LayerMenu, &QMenu::aboutToShow, this, [this] { FillLayerMenu(LayerMenu); });
+    buttons->addWidget(properties);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    Model = new TSectionsModel(this);
+    Tree = new QTreeView(page);
+    Tree->setObjectName(QStringLiteral("vtSections"));
+    Tree->setModel(Model);
+    Tree->setItemDelegate(new TThicknessDelegate(Tree));
+    Tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    Tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    Tree->setAllColumnsShowFocus(true);
+    Tree->setUniformRowHeights(true);
+    Tree->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    Tree->setDragEnabled(true);
+    Tree->setAcceptDrops(true);
+    Tree->setDropIndicatorShown(true);
+    Tree->setDragDropMode(QAbstractItemView::DragDrop);
+    Tree->setDefaultDropAction(Qt::MoveAction);
+    Tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    Tree->setColumnHidden(scEmissivity, true);
+    connect(Tree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (!Updating && !Refocusing)
+            FocusChanged();
+    });
+    Tree->header()->setStretchLastSection(false);
+    const int widths[scCount] = {120, 80, 270, 90, 65, 65, 75, 60};
+    for (int c = 0; c < scCount; ++c)
+        Tree->setColumnWidth(c, widths[c]);
+    layout->addWidget(Tree, 1);
+    connect(Tree, &QTreeView::customContextMenuRequested, this, [this](const QPoint& at) {
+        const QModelIndex index = Tree->indexAt(at);
+        if (index.isValid())
+            SetFocused(Model->PosOf(index));
+        QMenu menu(this);
+        menu.addActions({acAddLayer, acInsertLayer, acEditLayer, acReplace, acDeleteLayer, acToInside, acToOutside});
+        menu.addSeparator();
+        FillLayerMenu(&menu);
+        menu.addSeparator();
+        menu.addActions({acAddSection, acDuplicateSection, acDeleteSection});
+        menu.exec(Tree->viewport()->mapToGlobal(at));
+    });
+    connect(Tree, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.column() != scThickness || !(Model->flags(index) & Qt::ItemIsEditable))
+            EditLayer();
+    });
+    connect(Model, &TSectionsModel::ThicknessEdited, this, [this](TLayerPos pos, double thickness) {
+        // After the editor has closed: the change rebuilds the tree.
+        QTimer::singleShot(0, this, [this, pos, thickness] {
+            Change(DictText("fld_Thickness", "Épaisseur"), [&](TMatSections& s, bool& ok) {
+                ok = SetLayerThickness(s, pos, thickness);
+                return pos;
+            });
+        });
+    });
+    connect(Model, &TSectionsModel::LayerDropped, this, [this](TLayerPos dragged, TLayerPos onto, bool move) {
+        QTimer::singleShot(0, this, [this, dragged, onto, move] {
+            Change(move ? DictText("chgMoveLayer", "Déplacer la couche") : DictText("chgCopyLayer", "Copier la couche"),
+                   [&](TMatSections& s, bool& ok) {
+                       const TLayerPos at = DropLayer(s, dragged, onto, move);
+                       ok = at.Section >= 0;
+                       return at;
+                   });
+        });
+    });
+
+    // The focused section's share, offset and name.
+    auto* section = new QGroupBox(QStringLiteral("Section"), page);
+    section->setObjectName(QStringLiteral("gb__Section"));
+    auto* form = new QHBoxLayout(section);
+    ProportionEdit = new TNumericEdit(section);
+    ProportionEdit->setObjectName(QStringLiteral("enProportion"));
+    ProportionEdit->SetScaleValue(100);
+    ProportionEdit->SetDecimal(2);
+    ProportionEdit->SetFloatFormat(TNumericEdit::ffGeneral);
+    ProportionEdit->SetLimits(0, 100);
+    ProportionEdit->SetValueRange(TNumericEdit::vrPositiveOrNull);
+    OffsetEdit = new TNumericEdit(section);
+    OffsetEdit->setObjectName(QStringLiteral("enOffset"));
+    OffsetEdit->SetScaleValue(100);
+    OffsetEdit->SetDecimal(2);
+    OffsetEdit->SetFloatFormat(TNumericEdit::ffGeneral);
+    SectionCaptionEdit = new QLineEdit(section);
+    SectionCaptionEdit->setObjectName(QStringLiteral("edSectionCaption"));
+    auto addField = [&](const char* name, const char* caption, QWidget* field) {
+        auto* l = new QLabel(QString::fromUtf8(caption), section);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setBuddy(field);
+        form->addWidget(l);
+        form->addWidget(field);
+    };
+    addField("la__Proportion", "Part [%]", ProportionEdit);
+    addField("la__Offset", "Décalage [cm]", OffsetEdit);
+    addField("la__SectionCaption", "Nom", SectionCaptionEdit);
+    form->setStretchFactor(SectionCaptionEdit, 1);
+    auto* sectionButtons = new QHBoxLayout;
+    for (QAction* a : {acAddSection, acDuplicateSection, acDeleteSection}) {
+        auto* b = new QToolButton(section);
+        b->setDefaultAction(a);
+        b->setFocusPolicy(Qt::NoFocus);
+        sectionButtons->addWidget(b);
+    }
+    auto* sectionBox = new QVBoxLayout;
+    sectionBox->addWidget(section);
+    sectionBox->addLayout(sectionButtons);
+    sectionButtons->addStretch(1);
+    layout->addLayout(sectionBox);
+    connect(ProportionEdit, &TNumericEdit::ValueChanged, this, [this](double v) {
+        if (Updating)
+            return;
+        const int s = Focused().Section;
+        Change(DictText("chgProportion", "Part de la section"), [&](TMatSections& all, bool& ok) {
+            ok = SetSectionProportion(all, s, std::clamp(v, 0.0, 1.0));
+            return Focused();
+        }, kMergeProportion + s);
+    });
+    connect(OffsetEdit, &TNumericEdit::ValueChanged, this, [this](double v) {
+        if (Updating)
+            return;
+        const int s = Focused().Section;
+        Change(DictText("chgOffset", "Décalage de la section"), [&](TMatSections& all, bool& ok) {
+            ok = SetSectionOffset(all, s, v);
+            return Focused();
+        }, kMergeOffset + s);
+    });
+    connect(SectionCaptionEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const int s = Focused().Section;
+        Change(DictText("chgSectionCaption", "Nom de la section"), [&](TMatSections& all, bool& ok) {
+            ok = s >= 0 && s < static_cast<int>(all.size());
+            if (ok)
+                all[static_cast<std::size_t>(s)].Name = S(text);
+            return Focused();
+        }, kMergeCaption + s);
+    });
+    return page;
+}
+
+QWidget* TfmEditMaterials::BuildResultsPage()
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("ts__CondResults"));
+    auto* layout = new QVBoxLayout(page);
+    CondGrid = new QTableWidget(page);
+    CondGrid->setObjectName(QStringLiteral("grCondResults"));
+    CondGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    CondGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    CondGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    CondGrid->verticalHeader()->setVisible(false);
+    layout->addWidget(CondGrid, 1);
+    CondInfo = new QLabel(page);
+    CondInfo->setObjectName(QStringLiteral("laCondInfo"));
+    CondInfo->setWordWrap(true);
+    CondInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(CondInfo);
+    auto* legendMa = new QLabel(QStringLiteral("Ma: teneur en eau accumulée par unité de surface dans une interface"), page);
+    legendMa->setObjectName(QStringLiteral("la__CondLegendMa"));
+    auto* legendGc = new QLabel(QStringLiteral("Gc: taux de production d’humidité intérieure"), page);
+    legendGc->setObjectName(QStringLiteral("la__CondLegendGc"));
+    for (QLabel* legend : {legendMa, legendGc}) {
+        legend->setWordWrap(true);
+        layout->addWidget(legend);
+    }
+    connect(CondGrid, &QTableWidget::currentCellChanged, this, [this](int row) {
+        if (CondBusy || row < 0 || row >= static_cast<int>(GridMonths.size()))
+            return;
+        const QSignalBlocker block(MonthBox);
+        MonthBox->setCurrentIndex(row);
+        RedrawDiagram();
+    });
+    return page;
+}
+
+QWidget* TfmEditMaterials::BuildChartPage()
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("ts__CondChart"));
+    auto* layout = new QVBoxLayout(page);
+    auto* navigation = new QHBoxLayout;
+    auto nav = [&](const char* name, QStyle::StandardPixmap icon, int step) {
+        auto* b = new QToolButton(page);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setIcon(style()->standardIcon(icon));
+        connect(b, &QToolButton::clicked, this, [this, step] {
+            const int n = MonthBox->count();
+            if (n == 0)
+                return;
+            int i = step == -100 ? 0 : step == 100 ? n - 1 : MonthBox->currentIndex() + step;
+            MonthBox->setCurrentIndex(std::clamp(i, 0, n - 1));
+        });
+        navigation->addWidget(b);
+    };
+    nav("btMonthFirst", QStyle::SP_MediaSkipBackward, -100);
+    nav("btMonthPrior", QStyle::SP_MediaSeekBackward, -1);
+    MonthBox = new QComboBox(page);
+    MonthBox->setObjectName(QStringLiteral("cbCondMonth"));
+    navigation->addWidget(MonthBox);
+    nav("btMonthNext", QStyle::SP_MediaSeekForward, 1);
+    nav("btMonthLast", QStyle::SP_MediaSkipForward, 100);
+    MonthConditions = new QLabel(page);
+    MonthConditions->setObjectName(QStringLiteral("laMonthConditions"));
+    navigation->addWidget(MonthConditions, 1);
+    // The conditions text may be cut rather than widen the window.
+    MonthConditions->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addLayout(navigation);
+    auto* settings = new QHBoxLayout;
+    AbscissaBox = new QComboBox(page);
+    AbscissaBox->setObjectName(QStringLiteral("cb__Abscissa"));
+    AbscissaBox->addItems({QStringLiteral("Epaisseur"), QStringLiteral("Ep. d'air eq."), QStringLiteral("Résistance Th.")});
+    AbscissaBox->setCurrentIndex(1);
+    settings->addWidget(AbscissaBox);
+    MinWidthBox = new QCheckBox(QStringLiteral("Epaisseur min."), page);
+    MinWidthBox->setObjectName(QStringLiteral("ch__MinWidth"));
+    MinWidthBox->setChecked(true);
+    settings->addWidget(MinWidthBox);
+    settings->addStretch(1);
+    layout->addLayout(settings);
+    Diagram = new TCondensationPaintBox(page);
+    Diagram->setObjectName(QStringLiteral("pbDrawCond"));
+    layout->addWidget(Diagram, 1);
+    connect(MonthBox, &QComboBox::currentIndexChanged, this, [this](int row) {
+        if (CondBusy)
+            return;
+        const QSignalBlocker block(CondGrid);
+        if (row >= 0 && row < CondGrid->rowCount())
+            CondGrid->selectRow(row);
+        RedrawDiagram();
+    });
+    connect(AbscissaBox, &QComboBox::currentIndexChanged, this, [this] { RedrawDiagram(); });
+    connect(MinWidthBox, &QCheckBox::toggled, this, [this] { RedrawDiagram(); });
+    return page;
+}
+
+// ---- state --------------------------------------------------------------------------
+
+void TfmEditMaterials::Install(const TCalcOptions& options, const TMaterialEditInfo& info)
+{
+    WorkOptions = options;
+    State.Sections = info.Sections;
+    State.Name = info.Name;
+    State.Kinds = info.UsageFlags;
+    KindGroup->setVisible(info.ShowUsage);
+    NormaliseSections(State.Sections);
+    // The first layer gets the focus, else the first section.
+    State.Focus = State.Sections[0].Layers.empty() ? TLayerPos{0, -1} : TLayerPos{0, 0};
+    Undo->clear();
+    ShowOptionsLabel();
+    Restore(State);
+    Undo->setClean();
+}
+
+void TfmEditMaterials::Store(TMaterialEditInfo& info) const
+{
+    info.Name = Trim(State.Name);
+    info.Sections.clear();
+    CopySections(State.Sections, info.Sections);
+    if (!KindGroup->isHidden())
+        info.UsageFlags = State.Kinds;
+}
+
+std::string TfmEditMaterials::ConstructionText() const { return SectionsToText(State.Sections); }
+
+const TGraphicPositions& TfmEditMaterials::Positions() const { return Drawing->Positions(); }
+
+bool TfmEditMaterials::Modified() const { return !Undo->isClean(); }
+
+TLayerPos TfmEditMaterials::Focused() const { return Model->PosOf(Tree->currentIndex()); }
+
+void TfmEditMaterials::SetFocused(TLayerPos pos)
+{
+    const QModelIndex index = Model->IndexOf(pos);
+    if (!index.isValid())
+        return;
+    Tree->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    Tree->scrollTo(index);
+}
+
+void TfmEditMaterials::Restore(const TEditState& state)
+{
+    State = state;
+    NormaliseSections(State.Sections);
+    Updating = true;
+    if (NameEdit->text() != Q(State.Name))
+        NameEdit->setText(Q(State.Name));
+    for (int k = 0; k < 4; ++k)
+        KindBoxes[k]->setChecked((State.Kinds & (1u << k)) != 0);
+    RebuildTree();
+    Updating = false;
+    Refocusing = true;
+    SetFocused(State.Focus);
+    Refocusing = false;
+    Recalculate(false);
+    FocusChanged();
+}
+
+bool TfmEditMaterials::Change(const QString& caption, const TChange& change, int mergeId)
+{
+    if (Updating)
+        return false;
+    TEditState after = State;
+    after.Focus = Focused();
+    bool ok = true;
+    const TLayerPos focus = change(after.Sections, ok);
+    if (!ok)
+        return false;
+    if (focus.Section >= 0)
+        after.Focus = focus;
+    TEditState before = State;
+    before.Focus = Focused();
+    Undo->push(new TEditCommand(this, caption, std::move(before), std::move(after), mergeId));
+    return true;
+}
+
+void TfmEditMaterials::ChangeText(const QString& caption, const std::string& name, std::uint8_t kinds, int mergeId)
+{
+    if (Updating || (name == State.Name && kinds == State.Kinds))
+        return;
+    TEditState before = State;
+    before.Focus = Focused();
+    TEditState after = before;
+    after.Name = name;
+    after.Kinds = kinds;
+    Undo->push(new TEditCommand(this, caption, std::move(before), std::move(after), mergeId));
+}
+
+void TfmEditMaterials::RebuildTree()
+{
+    Model->SetSections(&State.Sections, {}, NameLanguage());
+    Tree->setColumnHidden(scEmissivity, true);
+    Tree->expandAll();
+}
+
+int TfmEditMaterials::NameLanguage() const
+{
+    if (Dm() == nullptr)
+        return 0;
+    const auto& codes = Dm()->Materials().LanguageCodes();
+    const auto it = std::find(codes.begin(), codes.end(), Dm()->Translater().CurrentLanguageCode());
+    return it == codes.end() ? 0 : static_cast<int>(it - codes.begin());
+}
+
+// ---- calculation --------------------------------------------------------------------
+
+void TfmEditMaterials::Recalculate(bool redrawOnly)
+{
+    if (Updating)
+        return;
+    Calculated = TConstruction(State.Sections);
+    if (!redrawOnly) {
+        Result = {};
+        ResultFlags = CalcUValue(Calculated, WorkOptions.envag, WorkOptions.envtype, WorkOptions.norm, Result);
+        RsiLabel->setText(FormatGeneral(Result.Rsi));
+        RseLabel->setText(FormatGeneral(Result.Rse));
+        UValueEdit->SetValue(Result.U);
+        ThicknessEdit->SetValue(Result.TotalThickness);
+        const TLayerPos focus = Focused();
+        Refocusing = true;
+        Model->SetSections(&State.Sections, SectionValuesOf(Calculated.Sections, Result), NameLanguage());
+        Tree->setColumnHidden(scEmissivity, true);
+        Tree->expandAll();
+        SetFocused(focus);
+        Refocusing = false;
+    }
+    Drawing->SetConstruction(&Calculated);
+    RefreshCondensation(redrawOnly);
+}
+
+void TfmEditMaterials::RefreshCondensation(bool redrawOnly)
+{
+    if (CondBusy)
+        return;
+    if (!redrawOnly)
+        CondDirty = true;
+    if (Pages->currentIndex() == 0)
+        return;
+    if (!redrawOnly || CondDirty)
+        RunCondensation();
+    if (CondDirty)
+        return;
+    RedrawDiagram();
+}
+
+bool TfmEditMaterials::RunCondensation()
+{
+    CondBusy = true;
+    struct TClearBusy {
+        bool& Busy;
+        ~TClearBusy() { Busy = false; }
+    } clear{CondBusy};
+    ClearGlaserSection(GlaserResult);
+    CondDirty = true;
+    const TLayerPos focus = Focused();
+    if (focus.Section < 0 || focus.Section >= static_cast<int>(State.Sections.size()))
+        return false;
+    TMatSection section;
+    {
+        TMatSections one;
+        CopySections({State.Sections[static_cast<std::size_t>(focus.Section)]}, one);
+        section = one.front();
+    }
+    RunGlaser(section, WorkOptions.envag, WorkOptions.envtype, WorkOptions.norm, MonthlyConditions(WorkOptions),
+              GlaserResult);
+    if ((GlaserResult.Flags & kNoCondensationRun) != 0)
+        return false;
+
+    const TTextLookup manual = ManualLookup();
+    const std::vector<TLayerWithCond> items = LayersWithCondensation(GlaserResult, manual);
+    const std::vector<TGlaserGridRow> rows = GlaserGridRows(GlaserResult, items, MonthNameOf);
+    QStringList headers{DictText("fld_Month", "Mois"), QStringLiteral("Ti [°C]"), QStringLiteral("HRi [%]"),
+                        QStringLiteral("Te [°C]"), QStringLiteral("HRe [%]")};
+    for (const TLayerWithCond& item : items)
+        headers << Q(item.GcLabel) << Q(item.MaLabel);
+    const int keep = std::max(0, CondGrid->currentRow());
+    CondGrid->clear();
+    CondGrid->setColumnCount(static_cast<int>(headers.size()));
+    CondGrid->setHorizontalHeaderLabels(headers);
+    CondGrid->setRowCount(static_cast<int>(rows.size()));
+    GridMonths.clear();
+    const QSignalBlocker blockMonths(MonthBox);
+    MonthBox->clear();
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+        const TGlaserGridRow& row = rows[static_cast<std::size_t>(r)];
+        GridMonths.push_back(row.Month);
+        MonthBox->addItem(Q(row.MonthName));
+        auto put = [&](int column, const QString& text) {
+            auto* item = new QTableWidgetItem(text);
+            if (column > 0)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            CondGrid->setItem(r, column, item);
+        };
+        put(0, Q(row.MonthName));
+        put(1, FormatNumber(row.Ti, 1));
+        put(2, FormatNumber(row.HRi, 0));
+        put(3, FormatNumber(row.Te, 1));
+        put(4, FormatNumber(row.HRe, 0));
+        for (std::size_t v = 0; v < row.Values.size(); ++v)
+            put(5 + static_cast<int>(v), FormatNumber(row.Values[v], 0));
+    }
+    CondGrid->resizeColumnsToContents();
+    const int current = std::min(keep, CondGrid->rowCount() - 1);
+    if (current >= 0) {
+        const QSignalBlocker blockGrid(CondGrid);
+        CondGrid->selectRow(current);
+        MonthBox->setCurrentIndex(current);
+    }
+    CondInfo->setText(Q(GlaserVerdict(GlaserResult, manual, MonthNameOf)));
+    CondInfo->setToolTip(Q(GlaserVerdictHint(GlaserResult, manual)));
+    InfoIcon->setVisible(!(ResultFlags == 0 && GlaserResult.State == gsNoCondensation));
+    const bool stop = (ResultFlags & cfNoCalcLayer) != 0 || GlaserResult.State == gsDoesNotDry;
+    InfoIcon->setPixmap(style()
+                            ->standardIcon(stop ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxWarning)
+                            .pixmap(24, 24));
+    CondDetail->setPlainText(Q(DetailText(GlaserResult, 3, manual, NameLanguage())));
+    CondDirty = false;
+    return true;
+}
+
+void TfmEditMaterials::RedrawDiagram()
+{
+    if (CondDirty || CondBusy) {
+        Diagram->SetDiagram(nullptr, 0, {});
+        return;
+    }
+    const int row = MonthBox->currentIndex();
+    const int month = row >= 0 && row < static_cast<int>(GridMonths.size()) ? GridMonths[static_cast<std::size_t>(row)] : 0;
+    TDiagramSettings settings;
+    settings.FontSize = 8;
+    settings.Abscissa = AbscissaBox->currentIndex() < 0 ? 1 : AbscissaBox->currentIndex();
+    settings.MinimumWidth = MinWidthBox->isChecked() ? 6 : 0;
+    Diagram->SetDiagram(&GlaserResult, month, settings);
+    if (month >= 1 && month <= 12) {
+        const TGlaserMonth& m = GlaserResult.Months[static_cast<std::size_t>(month)];
+        MonthConditions->setText(QStringLiteral("Ti %1 °C, HRi %2 %  ·  Te %3 °C, HRe %4 %")
+                                     .arg(FormatNumber(m.Ti, 1), FormatNumber(m.HRi * 100, 0), FormatNumber(m.Te, 1),
+                                          FormatNumber(m.HRe * 100, 0)));
+    } else {
+        MonthConditions->clear();
+    }
+}
+
+// ---- focus and commands ---------------------------------------------------------------
+
+void TfmEditMaterials::FocusChanged()
+{
+    const TLayerPos pos = Focused();
+    Updating = true;
+    ProportionEdit->setEnabled(pos.Section > 0);
+    OffsetEdit->setEnabled(pos.Section > 0);
+    SectionCaptionEdit->setEnabled(pos.Section >= 0);
+    if (pos.Section >= 0 && pos.Section < static_cast<int>(State.Sections.size())) {
+        const TMatSection& s = State.Sections[static_cast<std::size_t>(pos.Section)];
+        ProportionEdit->SetValue(s.Proportion);
+        OffsetEdit->SetValue(s.Offset);
+        if (SectionCaptionEdit->text() != Q(s.Name))
+            SectionCaptionEdit->setText(Q(s.Name));
+    }
+    Updating = false;
+    UpdateCommands();
+    RefreshCondensation(false);
+}
+
+void TfmEditMaterials::UpdateCommands()
+{
+    const TLayerPos pos = Focused();
+    const bool section = pos.Section >= 0;
+    const bool layer = pos.Layer >= 0;
+    acAddLayer->setEnabled(section || State.Sections.empty());
+    for (QAction* a : {acInsertLayer, acEditLayer, acReplace, acDeleteLayer, acToInside, acToOutside})
+        a->setEnabled(layer);
+    findChild<QToolButton*>(QStringLiteral("bb__LayerProperties"))->setEnabled(layer);
+    acAddSection->setEnabled(section && !layer);
+    acDuplicateSection->setEnabled(section && !layer);
+    acDeleteSection->setEnabled(section && !layer && pos.Section > 0);
+}
+
+void TfmEditMaterials::ShowOptionsLabel()
+{
+    if (Dm() == nullptr)
+        return;
+    CalcOptsLabel->setText(Q(ElementTypeText(WorkOptions.envtype, Dm()->ManualTextLookup())) + QLatin1Char('\n') +
+                           Q(SituationText(WorkOptions.envag, -1, Dm()->Translater().DictTextLookup())));
+    NormLabel->setText(WorkOptions.norm == 1 ? QStringLiteral("SIA 180") : QStringLiteral("EN ISO 6946"));
+}
+
+void TfmEditMaterials::FillLayerMenu(QMenu* menu)
+{
+    if (menu == LayerMenu)
+        menu->clear();
+    const TLayerPos pos = Focused();
+    if (pos.Layer < 0)
+        return;
+    const TLayer& layer = State.Sections[static_cast<std::size_t>(pos.Section)].Layers[static_cast<std::size_t>(pos.Layer)];
+    const bool air = layer.Material != nullptr && layer.Material->IsAirLayer();
+    if (air) {
+        const char* names[] = {"ac__AirStill", "ac__AirVent750", "ac__AirVent1000", "ac__AirVent1250", "ac__AirVentStrong"};
+        const char* captions[] = {"Air immobile", "Air faiblement ventilé avec l'exterieur ( 750 mm²/m)",
+                                  "Air faiblement ventilé avec l'exterieur (1000 mm²/m)",
+                                  "Air faiblement ventilé avec l'exterieur (1250 mm²/m)",
+                                  "Air fortement ventilé avec l'exterieur"};
+        const std::uint8_t used = UsedVentClass(State.Sections, pos);
+        auto* group = new QActionGroup(menu);
+        for (int o = 0; o < 5; ++o) {
+            QAction* a = menu->addAction(DictText(std::string(names[o]).substr(4), captions[o]));
+            a->setObjectName(QString::fromLatin1(names[o]));
+            a->setCheckable(true);
+            a->setChecked(layer.AirOption == o);
+            a->setEnabled(!(o >= 1 && o <= 3 && used != 0 && used != o));
+            group->addAction(a);
+            connect(a, &QAction::triggered, this, [this, pos, o, text = a->text()] {
+                Change(text, [&](TMatSections& s, bool& ok) {
+                    ok = SetAirOption(s, pos, static_cast<std::uint8_t>(o));
+                    return pos;
+                });
+            });
+        }
+    }
+    struct TOption {
+        const char* name;
+        const char* caption;
+        std::uint8_t bit;
+    };
+    const TOption options[] = {{"ac__NotRenewed", "Hors rénovation", loNR},
+                               {"ac__IntegratedHeating", "Chauffage intégré", loIH},
+                               {"ac__Supporting", "Structure porteuse", loSP},
+                               {"ac__NonSupporting", "Structure non porteuse", loSN}};
+    for (const TOption& o : options) {
+        if (air && o.bit != loNR)
+            continue;
+        QAction* a = menu->addAction(DictText(std::string(o.name).substr(4), o.caption));
+        a->setObjectName(QString::fromLatin1(o.name));
+        a->setCheckable(true);
+        a->setChecked((layer.Options & o.bit) != 0);
+        connect(a, &QAction::triggered, this, [this, pos, bit = o.bit, text = a->text()](bool on) {
+            Change(text, [&](TMatSections& s, bool& ok) {
+                ok = SetLayerOption(s, pos, bit, on);
+                return pos;
+            });
+        });
+    }
+}
+
+bool TfmEditMaterials::ChooseWithRecalc(const TMaterial*& material, double& thickness)
+{
+    bool changed = false;
+    const bool chosen = ChooseMaterial(this, material, thickness, false, &changed);
+    // A material of the construction may have been changed in the chooser: the results follow.
+    if (changed && !chosen)
+        Recalculate(false);
+    return chosen;
+}
+
+void TfmEditMaterials::AddLayer()
+{
+    const TMaterial* material = nullptr;
+    double thickness = 0.1;
+    if (!ChooseWithRecalc(material, thickness))
+        return;
+    const int s = std::max(0, Focused().Section);
+    Change(acAddLayer->text(), [&](TMatSections& all, bool& ok) {
+        const TLayerPos at = ::kivo::AppendLayer(all, s, material, thickness);
+        ok = at.Section >= 0;
+        return at;
+    });
+}
+
+void TfmEditMaterials::InsertLayer()
+{
+    const TLayerPos pos = Focused();
+    if (pos.Layer < 0)
+        return;
+    const TMaterial* material = nullptr;
+    double thickness = 0.1;
+    if (!ChooseWithRecalc(material, thickness))
+        return;
+    Change(acInsertLayer->text(), [&](TMatSections& all, bool& ok) {
+        const TLayerPos at = ::kivo::InsertLayer(all, pos, material, thickness);
+        ok = at.Section >= 0;
+        return at;
+    });
+}
+
+void TfmEditMaterials::EditLayer()
+{
+    const TLayerPos pos = Focused();
+    if (pos.Layer < 0)
+        return;
+    const TLayer& layer = State.Sections[static_cast<std::size_t>(pos.Section)].Layers[static_cast<std::size_t>(pos.Layer)];
+    const TMaterial* material = layer.Material;
+    double thickness = EffectiveThickness(layer);
+    if (!ChooseWithRecalc(material, thickness))
+        return;
+    Change(acEditLayer->text(), [&](TMatSections& all, bool& ok) {
+        ok = ChangeLayer(all, pos, material, thickness);
+        return pos;
+    });
+}
+
+void TfmEditMaterials::ReplaceLayerMaterial()
+{
+    const TLayerPos pos = Focused();
+    if (pos.Layer < 0)
+        return;
+    const TMaterial* old =
+        State.Sections[static_cast<std::size_t>(pos.Section)].Layers[static_cast<std::size_t>(pos.Layer)].Material;
+    bool everywhere = false;
+    const TMaterial* replacement = ChooseReplacement(this, old, everywhere);
+    if (replacement == nullptr || replacement == old)
+        return;
+    Change(acReplace->text(), [&](TMatSections& all, bool& ok) {
+        ok = ::kivo::ReplaceMaterial(all, everywhere ? -1 : pos.Section, old, replacement) > 0;
+        return pos;
+    });
+}
+
+void TfmEditMaterials::DeleteLayer()
+{
+    const TLayerPos pos = Focused();
+    if (pos.Layer < 0)
+        return;
+    Change(acDeleteLayer->text(), [&](TMatSections& all, bool& ok) {
+        ok = true;
+        return ::kivo::DeleteLayer(all, pos);
+    });
+}
+
+void TfmEditMaterials::MoveLayer(int direction)
+{
+    const TLayerPos pos = Focused();
+    if (pos.Layer < 0)
+        return;
+    Change(direction < 0 ? acToInside->text() : acToOutside->text(), [&](TMatSections& all, bool& ok) {
+        ok = true;
+        return ::kivo::MoveLayer(all, pos, direction);
+    });
+}
+
+void TfmEditMaterials::AddSection()
+{
+    const TMaterial* material = nullptr;
+    double thickness = 0.1;
+    if (!ChooseWithRecalc(material, thickness))
+        return;
+    Change(acAddSection->text(), [&](TMatSections& all, bool& ok) {
+        const TLayerPos at = ::kivo::AddSection(all, material, thickness);
+        ok = at.Section >= 0;
+        return at;
+    });
+}
+
+void TfmEditMaterials::DuplicateSection()
+{
+    const TLayerPos pos = Focused();
+    if (pos.Section < 0 || pos.Layer >= 0)
+        return;
+    Change(acDuplicateSection->text(), [&](TMatSections& all, bool& ok) {
+        const int s = ::kivo::DuplicateSection(all, pos.Section);
+        ok = s >= 0;
+        return TLayerPos{s, -1};
+    });
+}
+
+void TfmEditMaterials::DeleteSection()
+{
+    const TLayerPos pos = Focused();
+    if (pos.Section <= 0 || pos.Layer >= 0)
+        return;
+    if (!AskYesNo(this, ManualText("deleteSection", "Voulez-vous vraiment effacer la section n°") +
+                            QString::number(pos.Section + 1)))
+        return;
+    Change(acDeleteSection->text(), [&](TMatSections& all, bool& ok) {
+        ok = ::kivo::DeleteSection(all, pos.Section);
+        return TLayerPos{pos.Section - 1, -1};
+    });
+}
+
+void TfmEditMaterials::ImportConstruction()
+{
+    if (Dm() == nullptr)
+        return;
+    const TBasicMaterialDB* entry = PickConstruction(this, WorkOptions);
+    if (entry == nullptr || entry->KindCode() != mkConstruction)
+        return;
+    TMatSections imported;
+    const auto& text = static_cast<const TConstructionMaterialDB*>(entry)->Construction().ConstructionText();
+    if (!TextToSections(Dm()->Materials().Lookup(), text, imported))
+        return;
+    const int into = std::max(0, Focused().Section);
+    Change(acImport->text(), [&](TMatSections& all, bool& ok) {
+        const TLayerPos at = ImportSections(all, imported, into);
+        ok = at.Section >= 0;
+        return at;
+    });
+}
+
+void TfmEditMaterials::SaveAsNew()
+{
+    if (Dm() == nullptr)
+        return;
+    bool accepted = false;
+    const QString caption = acSaveAsNew->text().remove(QLatin1Char('&'));
+    const QString name = QInputDialog::getText(this, caption, DictText("ConstructionName", "Nom de la construction"),
+                                               QLineEdit::Normal, Q(State.Name), &accepted)
+                             .trimmed();
+    if (!accepted || name.isEmpty() || State.Sections.empty() || State.Sections[0].Layers.empty())
+        return;
+    auto entry = std::make_unique<TConstructionMaterialDB>();
+    entry->InitNew(S(name), "");
+    entry->Information().SetElementFlags(State.Kinds);
+    entry->Construction().SetText(TOMatdb_construction::pConsref, "Custom");
+    entry->Construction().SetConstructionText(SectionsToText(State.Sections));
+    entry->Construction().SetDesignUsage(static_cast<TMaterialsDBConsDesignUsage>(HeatFlowIndex(WorkOptions.envtype)));
+    entry->SetReadOnly(false);
+    try {
+        Dm()->Materials().AddToLibrary(std::move(entry), lcUser);
+        Dm()->Materials().SaveModified();
+    } catch (const std::exception& e) {
+        ShowError(this, Q(e.what()));
+    }
+}
+
+void TfmEditMaterials::EditOptions()
+{
+    if (Updating)
+        return;
+    try {
+        if (!EditCalcOptions(this, WorkOptions))
+            return;
+    } catch (const std::exception& e) {
+        ShowError(this, Q(e.what()));
+        return;
+    }
+    ShowOptionsLabel();
+    Recalculate(false);
+}
+
+void TfmEditMaterials::OkClicked()
+{
+    if (Trim(State.Name).empty()) {
+        NameEdit->setFocus();
+        BlinkCount = kBlinks * 2;
+        BlinkName();
+        BlinkTimer->start();
+        return;
+    }
+    Undo->setClean();
+    accept();
+}
+
+void TfmEditMaterials::BlinkName()
+{
+    QPalette palette = NameEdit->palette();
+    const bool on = BlinkCount > 0 && BlinkCount % 2 == 0;
+    palette.setColor(QPalette::Base, on ? kBlinkColour : this->palette().color(QPalette::Base));
+    NameEdit->setPalette(palette);
+    if (--BlinkCount < 0)
+        BlinkTimer->stop();
+}
+
+void TfmEditMaterials::reject()
+{
+    if (Modified()) {
+        TMessageRequest request;
+        request.Icon = QMessageBox::Question;
+        request.Title = windowTitle();
+        request.Text = ManualText("SaveConstructionChanges", "La construction a été modifiée. Enregistrer les modifications ?");
+        request.Buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        switch (ShowMessage(this, request)) {
+        case QMessageBox::Yes: OkClicked(); return;
+        case QMessageBox::No: break;
+        default: return;
+        }
+    }
+    QDialog::reject();
+}
+
+void TfmEditMaterials::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!Shown) {
+        Shown = true;
+        Tree->setFocus();
+    }
+}
+
+void TfmEditMaterials::AfterTranslate(int language)
+{
+    if (language >= 0) {
+        Model->SetHeaders({QString(), DictText("fld_Thickness", "Épaisseur") + QStringLiteral(" [cm]"),
+                           DictText("fld_matName", "Section / matériau"), DictText("fld_Conductivity", "Conductivité"),
+                           DictText("fld_Mu_Min", "Mu min"), DictText("fld_Mu_Max", "Mu max"),
+                           DictText("fld_Resitance", "Résistance"), DictText("fld_Emissivity", "Emissivité")});
+        ShowOptionsLabel();
+    }
+    // The undo commands carry the name of the change they undo.
+    const QString undo = DictText("Undo", "&Annuler");
+    const QString redo = DictText("Redo", "&Rétablir");
+    acUndo->setText(Undo->canUndo() ? undo + QStringLiteral(" ") + Undo->undoText() : undo);
+    acRedo->setText(Undo->canRedo() ? redo + QStringLiteral(" ") + Undo->redoText() : redo);
+}
+
+// ---- entry point ----------------------------------------------------------------------
+
+bool EditConstruction(QWidget* parent, const QString& /*title*/, TCalcOptions& options, TMaterialEditInfo& info)
+{
+    TfmEditMaterials editor(parent);
+    editor.Install(options, info);
+    const bool accepted = editor.exec() == QDialog::Accepted;
+    if (accepted)
+        editor.Store(info);
+    if (options.Locked == 0)
+        options = editor.Options();
+    return accepted;
+}
+
+} // namespace kivo

@@ -1,0 +1,243 @@
+#include "windows/mainwindow/ConstructionListModel.h"
+
+#include "windows/shared/UiText.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QPainter>
+#include <QPixmap>
+
+#include <algorithm>
+#include <numeric>
+
+namespace kivo {
+namespace {
+
+// The background of the sort column.
+const QColor kSortColumnColour(0xF7, 0xF7, 0xF7); // 16250871 as blue-green-red
+
+QIcon KindIcon(const QColor& colour, bool readOnly)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(colour.darker(160));
+    p.setBrush(colour);
+    p.drawRect(2, 3, 11, 10);
+    p.setPen(QPen(colour.darker(160), 1));
+    p.drawLine(6, 3, 6, 13);
+    p.drawLine(10, 3, 10, 13);
+    if (readOnly) {
+        p.setBrush(QColor(90, 90, 90));
+        p.setPen(Qt::NoPen);
+        p.drawRect(9, 9, 6, 6);
+    }
+    return QIcon(pm);
+}
+
+QIcon LcaReadyIcon()
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(46, 125, 50), 2.2));
+    p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+    return QIcon(pm);
+}
+
+} // namespace
+
+TConstructionListModel::TConstructionListModel(QObject* parent) : QAbstractTableModel(parent)
+{
+    Collator.setCaseSensitivity(Qt::CaseInsensitive);
+    Collator.setNumericMode(true);
+    LcaIcon = LcaReadyIcon();
+    KindIcons = {KindIcon(QColor(0xF6, 0xD5, 0x5C), false), KindIcon(QColor(0xF6, 0xD5, 0x5C), true),
+                 KindIcon(QColor(0x7F, 0xB3, 0xD5), false), KindIcon(QColor(0x7F, 0xB3, 0xD5), true)};
+    for (int i = 0; i < ccColumnCount; ++i)
+        Headers << QString();
+}
+
+void TConstructionListModel::SetRows(TConstructionRows rows)
+{
+    beginResetModel();
+    Fill = std::move(rows);
+    Order_.resize(Fill.Rows.size());
+    std::iota(Order_.begin(), Order_.end(), 0);
+    Resort();
+    Refilter();
+    endResetModel();
+}
+
+int TConstructionListModel::ApplyFilter(const TRowFilter& filter)
+{
+    beginResetModel();
+    CurrentFilter = filter;
+    Refilter();
+    endResetModel();
+    return static_cast<int>(Visible.size());
+}
+
+void TConstructionListModel::Refilter()
+{
+    Visible.clear();
+    Visible.reserve(Order_.size());
+    for (const int i : Order_)
+        if (RowPasses(Fill.Rows[static_cast<std::size_t>(i)], CurrentFilter))
+            Visible.push_back(i);
+}
+
+void TConstructionListModel::Resort()
+{
+    // Names are compared through collation keys made once per sort, not per comparison.
+    const bool textColumn = Column == ccName || Column == ccCountry || Column == ccReference || Column == ccLcaReady;
+    std::vector<QCollatorSortKey> keys;
+    if (textColumn) {
+        keys.reserve(Fill.Rows.size());
+        for (const TMatDBRec& r : Fill.Rows) {
+            const std::string& text = Column == ccCountry ? r.Country : (Column == ccReference ? r.Reference : r.Name);
+            keys.push_back(Collator.sortKey(Q(text)));
+        }
+    }
+    auto compareText = [&](int a, int b) {
+        return keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]);
+    };
+    auto less = [&](int a, int b) {
+        const TMatDBRec& ra = Fill.Rows[static_cast<std::size_t>(a)];
+        const TMatDBRec& rb = Fill.Rows[static_cast<std::size_t>(b)];
+        int c = 0;
+        if (Column == ccLcaReady && ra.LcaReady != rb.LcaReady)
+            c = ra.LcaReady ? 1 : -1;
+        else if (textColumn)
+            c = compareText(a, b);
+        else
+            c = CompareRows(ra, rb, Column, CompareIgnoringCase);
+        return Order == Qt::AscendingOrder ? c < 0 : c > 0;
+    };
+    std::stable_sort(Order_.begin(), Order_.end(), less);
+}
+
+void TConstructionListModel::SortRows(int column, Qt::SortOrder order)
+{
+    beginResetModel();
+    Column = std::clamp(column, 0, ccColumnCount - 1);
+    Order = order;
+    Resort();
+    Refilter();
+    endResetModel();
+}
+
+void TConstructionListModel::sort(int column, Qt::SortOrder order) { SortRows(column, order); }
+
+void TConstructionListModel::Rename(std::string_view language)
+{
+    beginResetModel();
+    NameRows(Fill.Rows, language);
+    Resort();
+    Refilter();
+    endResetModel();
+}
+
+void TConstructionListModel::ValuesChanged() { SortRows(Column, Order); }
+
+const TMatDBRec* TConstructionListModel::RowAt(int visibleRow) const
+{
+    if (visibleRow < 0 || visibleRow >= static_cast<int>(Visible.size()))
+        return nullptr;
+    return &Fill.Rows[static_cast<std::size_t>(Visible[static_cast<std::size_t>(visibleRow)])];
+}
+
+int TConstructionListModel::VisibleIndexOf(const TBasicMaterialDB* entry, std::string_view country, int variation) const
+{
+    for (std::size_t v = 0; v < Visible.size(); ++v) {
+        const TMatDBRec& r = Fill.Rows[static_cast<std::size_t>(Visible[v])];
+        if (r.Entry == entry && r.Country == country && r.VariationIndex == variation)
+            return static_cast<int>(v);
+    }
+    return -1;
+}
+
+int TConstructionListModel::IncrementalMatch(const QString& typed) const
+{
+    if (typed.isEmpty())
+        return -1;
+    for (std::size_t v = 0; v < Visible.size(); ++v) {
+        const QString name = Q(Fill.Rows[static_cast<std::size_t>(Visible[v])].Name);
+        const auto n = std::min(name.size(), typed.size());
+        if (QStringView(name).left(n).compare(QStringView(typed).left(n), Qt::CaseInsensitive) == 0)
+            return static_cast<int>(v);
+    }
+    return -1;
+}
+
+void TConstructionListModel::SetHeaders(const QStringList& headers)
+{
+    Headers = headers;
+    emit headerDataChanged(Qt::Horizontal, 0, ccColumnCount - 1);
+}
+
+int TConstructionListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(Visible.size());
+}
+
+int TConstructionListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ccColumnCount; }
+
+QVariant TConstructionListModel::data(const QModelIndex& index, int role) const
+{
+    const TMatDBRec* r = RowAt(index.row());
+    if (r == nullptr)
+        return {};
+    const int c = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (c) {
+        case ccName: return Q(r->Name);
+        case ccThickness: return r->Thickness > 0 ? FormatNumber(r->Thickness, 0) : QString();
+        case ccUValue: return FormatNumber(r->UWith, 3);
+        case ccCM10: return FormatNumber(r->CM10, 1);
+        case ccCM3: return FormatNumber(r->CM3, 1);
+        case ccCountry: return Q(r->Country);
+        case ccReference: return Q(r->Reference);
+        default: return {};
+        }
+    case Qt::DecorationRole:
+        if (c == ccName)
+            return KindIcons[static_cast<std::size_t>((r->IsCatalogue() ? 2 : 0) + (r->ReadOnly ? 1 : 0))];
+        if (c == ccLcaReady && r->LcaReady)
+            return LcaIcon;
+        return {};
+    case Qt::TextAlignmentRole:
+        if (c == ccThickness || c == ccCM10 || c == ccCM3)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    case Qt::BackgroundRole:
+        if (c == Column)
+            return QBrush(kSortColumnColour);
+        return {};
+    case Qt::ForegroundRole:
+        if (c == Column)
+            return QBrush(Qt::black); // readable on the light sort-column background in dark palettes too
+        return {};
+    case Qt::ToolTipRole:
+        if (c == ccName)
+            return Q(r->Name);
+        return {};
+    default: return {};
+    }
+}
+
+QVariant TConstructionListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= Headers.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return Headers[section];
+    if (role == Qt::TextAlignmentRole && (section == ccThickness || section == ccCM10 || section == ccCM3))
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+} // namespace kivo

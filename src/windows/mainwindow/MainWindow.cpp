@@ -1,0 +1,966 @@
+#include "windows/mainwindow/MainWindow.h"
+
+#include "app/HelpPages.h"
+#include "app/Varomel.h"
+#include "helpers/Files.h"
+#include "materials/ConstructionText.h"
+#include "materials/MaterialEntries.h"
+#include "materials/MaterialList.h"
+#include "windows/shared/AboutWindow.h"
+#include "windows/shared/MessageWindow.h"
+#include "windows/mainwindow/ConstructionListModel.h"
+#include "windows/editor/ConstructionEditor.h"
+#include "windows/mainwindow/InformationPages.h"
+#include "windows/options/CalculationOptions.h"
+#include "windows/materials/MaterialSearch.h"
+#include "windows/climates/ClimateList.h"
+#include "reports/ReportModule.h"
+#include "windows/reports/ReportPreview.h"
+#include "windows/shared/Seams.h"
+#include "windows/translation/DictionaryEditor.h"
+#include "windows/shared/UiText.h"
+#include "windows/upgrades/UpgradeWizard.h"
+#include "windows/shared/Waiting.h"
+#include "windows/shared/WindowTranslation.h"
+#include "windows/shared/Widgets.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace kivo {
+namespace {
+
+constexpr const char* kFormName = "fmMaterialsDBSearch";
+// The language commands in the order the window examines them when it starts.
+constexpr int kLanguageOrder[] = {kLanguageFrench, kLanguageGerman, kLanguageItalian, kLanguageEnglish};
+
+TdmVaromel& Dm() { return *dmVaromel; }
+
+QString NoFilterText() { return ManualText("noFilter", "(pas de filtre)"); }
+
+} // namespace
+
+// ---- window ---------------------------------------------------------------------
+
+TfmMaterialsDBSearch::TfmMaterialsDBSearch(int pickMode, QWidget* parent) : QMainWindow(parent), PickMode(pickMode)
+{
+    setObjectName(kFormName);
+    setWindowTitle(QStringLiteral("Recherche dans la base des constructions"));
+    setWindowIcon(QIcon(QStringLiteral(":/kivo/icons/kivo.svg")));
+    Options.Locked = 1;
+    Options.meteo = nullptr;
+    BuildActions();
+    BuildMenus();
+    BuildWidgets();
+    if (dmVaromel != nullptr)
+        TranslateForm(this);
+}
+
+TfmMaterialsDBSearch::~TfmMaterialsDBSearch() = default;
+
+QAction* TfmMaterialsDBSearch::MakeAction(const char* name, const QString& caption, const char* icon)
+{
+    auto* a = new QAction(caption, this);
+    a->setObjectName(QString::fromLatin1(name));
+    if (icon != nullptr)
+        a->setIcon(QIcon(QStringLiteral(":/kivo/icons/%1.svg").arg(QLatin1String(icon))));
+    return a;
+}
+
+void TfmMaterialsDBSearch::BuildActions()
+{
+    acAdd = MakeAction("ac__ConstructionAdd", QStringLiteral("&Ajouter"), "add");
+    acAdd->setShortcut(QKeySequence::New);
+    acEdit = MakeAction("ac__ConstructionEdit", QStringLiteral("&Modifier"), "edit");
+    acEdit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    acDelete = MakeAction("ac__ConstructionDelete", QStringLiteral("&Supprimer"), "delete");
+    acDelete->setShortcut(QKeySequence::Delete);
+    acDelete->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    acExport = MakeAction("ac__ConstructionExport", QStringLiteral("&Sauvegarder dans une librairie..."));
+    acEditMaterials = MakeAction("ac__EditMaterials", QStringLiteral("&Edition des matériaux..."), "materials");
+    acCheckUpdates = MakeAction("ac__CheckMaterialUpdates", QStringLiteral("Mise à jour des materiaux..."));
+    acUpdateImages = MakeAction("ac__UpdateAllImages", QStringLiteral("Télécharger les images des catalogues..."));
+    acPrint = MakeAction("acFile__print", QStringLiteral("&Imprimer"), "print");
+    acPrint->setShortcut(QKeySequence::Print);
+    acPrint->setEnabled(false); // until an entry is selected
+    acQuit = MakeAction("ac__FileQuit", QStringLiteral("&Quiter"));
+    acQuit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    acQuit->setMenuRole(QAction::QuitRole);
+    const char* langNames[] = {"acOptionsLangFr", "acOptionsLangDe", "acOptionsLangEn", "acOptionsLangIt"};
+    const char* langCaptions[] = {"&Français", "&Deutsch", "&English", "&Italiano"};
+    auto* langGroup = new QActionGroup(this);
+    for (int i = 0; i < 4; ++i) {
+        acLang[i] = MakeAction(langNames[i], QString::fromUtf8(langCaptions[i]));
+        acLang[i]->setCheckable(true);
+        acLang[i]->setData(i); // the command's tag: the language index
+        langGroup->addAction(acLang[i]);
+        connect(acLang[i], &QAction::triggered, this, [this, i] { SetLanguage(i); });
+    }
+    acLangEdit = MakeAction("ac__OptionsLangEdit", QStringLiteral("Editer les &traductions..."));
+    acMeteos = MakeAction("ac__ShowMeteos", QStringLiteral("Voir &climats..."), "climate");
+    acCalcOptions = MakeAction("ac__CalcOptions", QStringLiteral("Options de calculs..."), "options");
+    acCalcOptions->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    acProxy = MakeAction("ac__ProxyParams", QStringLiteral("Paramètres proxy..."));
+    acPhaseDiff = MakeAction("ac__ShowPhaseDiffInReport", QStringLiteral("Montrer déphasage dans les rapports"));
+    acPhaseDiff->setCheckable(true);
+    acNoCondensation =
+        MakeAction("ac__ShowCondensationInReport", QStringLiteral("Ne pas montrer la condensation dans les rapports"));
+    acNoCondensation->setCheckable(true);
+    acUpgrade = MakeAction("ac__HelpUpgrade", QStringLiteral("Mise à jour du logiciel..."));
+    acAbout = MakeAction("ac__HelpAboutForKivo", QStringLiteral("A propos de Kivo"));
+    acAbout->setMenuRole(QAction::AboutRole);
+    acHelp = MakeAction("me__HelpHelp", QStringLiteral("&Aide de Kivo"));
+    acHelp->setShortcut(QKeySequence::HelpContents);
+    TestAction = MakeAction("meTest", QStringLiteral("TEST (only dev version)"));
+
+    // Windows that come with later work: present, not yet usable.
+    for (QAction* later : {TestAction})
+        later->setEnabled(false);
+    ConnectDownloads();
+
+    connect(acAdd, &QAction::triggered, this, &TfmMaterialsDBSearch::AddConstruction);
+    connect(acEdit, &QAction::triggered, this, &TfmMaterialsDBSearch::ModifyConstruction);
+    connect(acDelete, &QAction::triggered, this, &TfmMaterialsDBSearch::DeleteConstruction);
+    connect(acPrint, &QAction::triggered, this, &TfmMaterialsDBSearch::PrintConstruction);
+    connect(acCalcOptions, &QAction::triggered, this, &TfmMaterialsDBSearch::EditOptions);
+    connect(acLangEdit, &QAction::triggered, this, &TfmMaterialsDBSearch::EditTranslations);
+    connect(acMeteos, &QAction::triggered, this, &TfmMaterialsDBSearch::ShowClimates);
+    connect(acEditMaterials, &QAction::triggered, this, &TfmMaterialsDBSearch::EditMaterials);
+    connect(acQuit, &QAction::triggered, this, &QWidget::close);
+    connect(acAbout, &QAction::triggered, this, [this] { ShowSplash(this, true); });
+    connect(acHelp, &QAction::triggered, this, &TfmMaterialsDBSearch::OpenHelp);
+    // An upgrade whose updater has started ends the program, which lets it replace the files.
+    connect(acUpgrade, &QAction::triggered, this, [this] {
+        if (StartUpgrade(this))
+            close();
+    });
+    connect(acPhaseDiff, &QAction::toggled, this, [](bool on) {
+        if (dmVaromel != nullptr)
+            Dm().WriteSetting(TDataLocation::UserData, "config", "ShowPhaseDiffInReport", on ? "1" : "");
+    });
+    connect(acNoCondensation, &QAction::toggled, this, [](bool on) {
+        if (dmVaromel != nullptr)
+            Dm().WriteSetting(TDataLocation::UserData, "config", "ShowCondensationInReport", on ? "1" : "");
+    });
+}
+
+void TfmMaterialsDBSearch::BuildMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("mmMain"));
+    ConstructionsMenu = bar->addMenu(QStringLiteral("&Constructions"));
+    ConstructionsMenu->setObjectName(QStringLiteral("me__Constructions"));
+    ConstructionsMenu->addActions({acAdd, acEdit, acDelete});
+    ConstructionsMenu->addSeparator();
+    ConstructionsMenu->addAction(acExport);
+    ConstructionsMenu->addSeparator();
+    ConstructionsMenu->addAction(acPrint);
+    ConstructionsMenu->addSeparator();
+    ConstructionsMenu->addAction(acQuit);
+    MaterialsMenu = bar->addMenu(QStringLiteral("&Matériaux"));
+    MaterialsMenu->setObjectName(QStringLiteral("me__Materials"));
+    MaterialsMenu->addAction(acEditMaterials);
+    OptionsMenu = bar->addMenu(QStringLiteral("&Options"));
+    OptionsMenu->setObjectName(QStringLiteral("me__Options"));
+    OptionsMenu->addActions({acCheckUpdates, acUpdateImages});
+    LanguagesMenu = OptionsMenu->addMenu(QStringLiteral("&Traductions"));
+    LanguagesMenu->setObjectName(QStringLiteral("meOptions__FormLangs"));
+    LanguagesMenu->addActions({acLang[0], acLang[1], acLang[2], acLang[3]});
+    LangEditSeparator = LanguagesMenu->addSeparator();
+    LanguagesMenu->addAction(acLangEdit);
+    OptionsMenu->addSeparator();
+    OptionsMenu->addActions({acMeteos, acCalcOptions});
+    OptionsMenu->addSeparator();
+    OptionsMenu->addAction(acProxy);
+    OptionsMenu->addSeparator();
+    OptionsMenu->addActions({acPhaseDiff, acNoCondensation});
+    HelpMenu = bar->addMenu(QStringLiteral("&Aide"));
+    HelpMenu->setObjectName(QStringLiteral("me__Help"));
+    HelpMenu->addAction(acHelp);
+    HelpMenu->addSeparator();
+    HelpMenu->addAction(acUpgrade);
+    HelpMenu->addSeparator();
+    HelpMenu->addActions({acAbout, TestAction});
+
+    ListMenu = new QMenu(this);
+    ListMenu->setObjectName(QStringLiteral("pmMaterials"));
+    ListMenu->addActions({acEdit, acDelete, acPrint});
+}
+
+void TfmMaterialsDBSearch::BuildWidgets()
+{
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("paMain"));
+    setCentralWidget(central);
+
+    // Filters.
+    FiltersBox = new QGroupBox(QStringLiteral("Filtres"), central);
+    FiltersBox->setObjectName(QStringLiteral("gb__Filters"));
+    auto* filters = new QGridLayout(FiltersBox);
+    auto label = [&](const char* name, const QString& text, QWidget* buddy) {
+        auto* l = new QLabel(text, FiltersBox);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setBuddy(buddy);
+        return l;
+    };
+    FindEdit = new QLineEdit(FiltersBox);
+    FindEdit->setObjectName(QStringLiteral("edFind"));
+    FindEdit->setClearButtonEnabled(true);
+    Countries = new QComboBox(FiltersBox);
+    Countries->setObjectName(QStringLiteral("cbCountries"));
+    References = new QComboBox(FiltersBox);
+    References->setObjectName(QStringLiteral("cbReferences"));
+    References->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    References->setMinimumContentsLength(12);
+    Kinds = new TCheckedComboBox(FiltersBox);
+    Kinds->setObjectName(QStringLiteral("cb__MatDBTypesList"));
+    Kinds->AddCheckItem(QStringLiteral("Constructions"), true);
+    Kinds->AddCheckItem(QStringLiteral("Catalogs"), true);
+    Usages = new QComboBox(FiltersBox);
+    Usages->setObjectName(QStringLiteral("cb__MatDBKindsList"));
+    Usages->addItems({QStringLiteral("Tous"), QStringLiteral("Plafonds"), QStringLiteral("Murs"),
+                      QStringLiteral("Planchers"), QStringLiteral("Portes")});
+    filters->addWidget(label("la__Find", QStringLiteral("&Nom"), FindEdit), 0, 0);
+    filters->addWidget(FindEdit, 0, 1, 1, 3);
+    filters->addWidget(label("la__Country", QStringLiteral("&Pays"), Countries), 1, 0);
+    filters->addWidget(Countries, 1, 1);
+    filters->addWidget(label("la__Reference", QStringLiteral("&Référence"), References), 1, 2);
+    filters->addWidget(References, 1, 3);
+    KindsLabel = label("la__MatDBTypes", QStringLiteral("&Type"), Kinds);
+    filters->addWidget(KindsLabel, 2, 0);
+    filters->addWidget(Kinds, 2, 1);
+    filters->addWidget(label("la__MatDBKinds", QStringLiteral("&Usage"), Usages), 2, 2);
+    filters->addWidget(Usages, 2, 3);
+    filters->setColumnStretch(1, 1);
+    filters->setColumnStretch(3, 2);
+    FiltersBox->installEventFilter(this);
+
+    connect(FindEdit, &QLineEdit::textChanged, this, [this] { ApplyFilters(); });
+    connect(Countries, &QComboBox::currentIndexChanged, this, [this] { ApplyFilters(); });
+    connect(References, &QComboBox::currentIndexChanged, this, [this] { ApplyFilters(); });
+    connect(Usages, &QComboBox::currentIndexChanged, this, [this] { ApplyFilters(); });
+    connect(Kinds, &TCheckedComboBox::CheckedChanged, this, [this] { ApplyFilters(); });
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    connect(find, &QShortcut::activated, this, [this] {
+        FindEdit->setFocus();
+        FindEdit->selectAll();
+    });
+
+    // The list.
+    Model = new TConstructionListModel(this);
+    List = new TIncrementalSearchView(central);
+    List->SetMatcher([this](const QString& typed) { return Model->IncrementalMatch(typed); });
+    List->setObjectName(QStringLiteral("vtMaterials"));
+    List->setModel(Model);
+    List->setRootIsDecorated(false);
+    List->setUniformRowHeights(true);
+    List->setAllColumnsShowFocus(true);
+    List->setSelectionMode(QAbstractItemView::SingleSelection);
+    List->setSelectionBehavior(QAbstractItemView::SelectRows);
+    List->setContextMenuPolicy(Qt::CustomContextMenu);
+    List->setAlternatingRowColors(true);
+    List->header()->setSectionsClickable(true);
+    List->header()->setSortIndicatorShown(true);
+    List->header()->setSortIndicator(ccName, Qt::AscendingOrder);
+    List->header()->setStretchLastSection(false);
+    List->header()->resizeSection(ccName, 320);
+    List->addAction(acDelete);
+    connect(List->header(), &QHeaderView::sectionClicked, this, &TfmMaterialsDBSearch::HeaderClicked);
+    connect(List->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { FocusChanged(); });
+    connect(List, &QAbstractItemView::doubleClicked, this, [this] {
+        if (PickMode == kPickConstruction)
+            OkButton->click();
+        else if (acEdit->isEnabled())
+            acEdit->trigger();
+    });
+    connect(List, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        if (PickMode != kPickConstruction)
+            ListMenu->popup(List->viewport()->mapToGlobal(p));
+    });
+
+    Info = new TEntryInfoPages(central);
+    if (dmVaromel != nullptr)
+        Info->SetCacheFolder(Q(Dm().Materials().CacheFolder()));
+    connect(Info, &TEntryInfoPages::ConstructionDoubleClicked, this, [this] {
+        if (PickMode == kPickConstruction)
+            OkButton->click();
+        else if (acEdit->isEnabled())
+            acEdit->trigger();
+    });
+
+    auto* left = new QWidget(central);
+    auto* leftLayout = new QVBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(FiltersBox);
+    leftLayout->addWidget(List, 1);
+    Split = new QSplitter(Qt::Horizontal, central);
+    Split->setObjectName(QStringLiteral("spMain"));
+    Split->addWidget(left);
+    Split->addWidget(Info);
+    Split->setStretchFactor(0, 3);
+    Split->setStretchFactor(1, 2);
+    Split->setSizes({700, 480});
+
+    // Options in force and the buttons.
+    OptionsBox = new QGroupBox(QStringLiteral("Options choisis pour le calcul"), central);
+    OptionsBox->setObjectName(QStringLiteral("gb__OptionforKivo"));
+    auto* optionsLayout = new QHBoxLayout(OptionsBox);
+    OptionsLabel = new QLabel(OptionsBox);
+    OptionsLabel->setObjectName(QStringLiteral("laOpts"));
+    OptionsLabel->setWordWrap(true);
+    optionsLayout->addWidget(OptionsLabel, 1);
+    auto* optionsButton = new QPushButton(QStringLiteral("Options de calculs..."), OptionsBox);
+    optionsButton->setObjectName(QStringLiteral("bb__CalcOptions"));
+    connect(optionsButton, &QPushButton::clicked, acCalcOptions, &QAction::trigger);
+    optionsLayout->addWidget(optionsButton);
+    OptionsBox->installEventFilter(this);
+
+    LogoPanel = new QWidget(central);
+    LogoPanel->setObjectName(QStringLiteral("paLogo"));
+    auto* logoLayout = new QHBoxLayout(LogoPanel);
+    logoLayout->setContentsMargins(0, 0, 0, 0);
+    auto* logo = new QLabel(LogoPanel);
+    logo->setObjectName(QStringLiteral("imVaromel"));
+    logo->setPixmap(LogoPixmap(devicePixelRatioF()));
+    logoLayout->addWidget(logo);
+
+    PrintButton = new QPushButton(QIcon(QStringLiteral(":/kivo/icons/print.svg")), QStringLiteral("&Imprimer"), central);
+    PrintButton->setObjectName(QStringLiteral("bbPrint"));
+    connect(PrintButton, &QPushButton::clicked, acPrint, &QAction::trigger);
+    connect(acPrint, &QAction::enabledChanged, PrintButton, &QWidget::setEnabled);
+    PrintButton->setEnabled(acPrint->isEnabled());
+    OkButton = new QPushButton(QStringLiteral("&Ok"), central);
+    OkButton->setObjectName(QStringLiteral("bb__Ok"));
+    OkButton->setDefault(true);
+    connect(OkButton, &QPushButton::clicked, this, [this] {
+        const TMatDBRec* row = SelectedRow();
+        if (row == nullptr || !row->IsConstruction())
+            return;
+        PickedEntry = row->Entry;
+        close();
+    });
+    CancelButton = new QPushButton(QStringLiteral("&Annuler"), central);
+    CancelButton->setObjectName(QStringLiteral("bb__Cancel"));
+    connect(CancelButton, &QPushButton::clicked, this, [this] {
+        PickedEntry = nullptr;
+        close();
+    });
+    CloseButton = new QPushButton(QStringLiteral("&Fermer"), central);
+    CloseButton->setObjectName(QStringLiteral("bb__close"));
+    connect(CloseButton, &QPushButton::clicked, this, &QWidget::close);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(OptionsBox, 1);
+    bottom->addWidget(LogoPanel, 0, Qt::AlignBottom);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(PrintButton);
+    buttons->addSpacing(8);
+    buttons->addWidget(OkButton);
+    buttons->addWidget(CancelButton);
+    buttons->addWidget(CloseButton);
+    auto* layout = new QVBoxLayout(central);
+    layout->addWidget(Split, 1);
+    layout->addLayout(bottom);
+    layout->addLayout(buttons);
+
+    statusBar()->setObjectName(QStringLiteral("StatusBar"));
+    resize(1180, 720);
+}
+
+void TfmMaterialsDBSearch::SetMainForm(bool main)
+{
+    MainForm = main;
+    setProperty("kivoMainWindow", main);
+    if (main)
+        RestoreState();
+}
+
+void TfmMaterialsDBSearch::ApplyVisibility()
+{
+    const bool pick = PickMode == kPickConstruction;
+    OkButton->setVisible(pick);
+    CancelButton->setVisible(pick);
+    CloseButton->setVisible(!pick);
+    acQuit->setVisible(!pick);
+    acPrint->setVisible(!pick);
+    PrintButton->setVisible(!pick);
+    ConstructionsMenu->menuAction()->setVisible(!pick);
+    MaterialsMenu->menuAction()->setVisible(!pick);
+    OptionsMenu->menuAction()->setVisible(!pick);
+    Kinds->setVisible(!pick);
+    KindsLabel->setVisible(!pick);
+    acCheckUpdates->setVisible(!pick);
+    acMeteos->setVisible(MainForm);
+    acAbout->setVisible(MainForm);
+    acUpgrade->setVisible(MainForm);
+    LogoPanel->setVisible(MainForm);
+    LanguagesMenu->menuAction()->setVisible(MainForm);
+    const bool developer = dmVaromel != nullptr && Dm().DeveloperMode();
+    HelpMenu->menuAction()->setVisible(MainForm || developer);
+    TestAction->setVisible(developer);
+    acLangEdit->setVisible(developer);
+    LangEditSeparator->setVisible(developer);
+    acPhaseDiff->setVisible(true);
+    acNoCondensation->setVisible(true);
+    acHelp->setEnabled(!HelpPage(ProgramFolder(), "fr").empty());
+}
+
+// The dictionary editor (developer mode): then every window in the edited texts, and the
+// dictionary saved where the program allows it.
+void TfmMaterialsDBSearch::EditTranslations()
+{
+    EditDictionary(this, &State);
+    TranslateAll();
+    if (dmVaromel != nullptr)
+        Dm().SaveDictionary();
+}
+
+void TfmMaterialsDBSearch::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (Loaded)
+        return;
+    Loaded = true;
+    // Keep the window inside its screen's work area.
+    if (QScreen* s = screen()) {
+        const QRect area = s->availableGeometry();
+        QRect g = frameGeometry();
+        if (g.left() < area.left() || g.top() < area.top())
+            move(std::max(g.left(), area.left()), std::max(g.top(), area.top()));
+        g = frameGeometry();
+        if (g.bottom() > area.bottom() || g.right() > area.right())
+            resize(width() - std::max(0, g.right() - area.right()), height() - std::max(0, g.bottom() - area.bottom()));
+    }
+    ApplyVisibility();
+    if (dmVaromel != nullptr) {
+        acPhaseDiff->setChecked(Dm().ReadSetting("config", "ShowPhaseDiffInReport", "") == "1");
+        acNoCondensation->setChecked(Dm().ReadSetting("config", "ShowCondensationInReport", "") == "1");
+    }
+    if (MainForm) {
+        SetLanguage(LanguageIndex());
+        // The slow loading runs once the window has painted.
+        QTimer::singleShot(0, this, &TfmMaterialsDBSearch::LoadAndFill);
+    } else {
+        AfterTranslate(dmVaromel != nullptr ? Dm().Translater().Language() : 0);
+        FirstFill();
+    }
+}
+
+int TfmMaterialsDBSearch::LanguageIndex() const
+{
+    int index = kLanguageFrench;
+    for (const int i : kLanguageOrder)
+        if (acLang[i]->isChecked())
+            index = i;
+    return index;
+}
+
+void TfmMaterialsDBSearch::SetLanguage(int index)
+{
+    if (index < 0 || index > 3)
+        index = kLanguageFrench;
+    acLang[index]->setChecked(true);
+    if (dmVaromel == nullptr)
+        return;
+    Dm().Translater().SetLanguage(static_cast<std::uint8_t>(index));
+    TranslateAll();
+}
+
+void TfmMaterialsDBSearch::LoadAndFill()
+{
+    if (dmVaromel != nullptr) {
+        ShowSplash(this, false);
+        Dm().RunLoadingSequence([](const std::string& text) { SplashProgress(Q(text)); },
+                                [this](const std::string& title, const std::vector<std::string>& errors,
+                                       const std::string& button) {
+                                    QStringList lines;
+                                    for (const auto& e : errors)
+                                        lines << Q(e);
+                                    ShowBigMessage(this, Q(title), lines.join(QLatin1Char('\n')), {Q(button)});
+                                });
+        Info->SetCacheFolder(Q(Dm().Materials().CacheFolder()));
+    }
+    FirstFill();
+    CloseSplash();
+}
+
+void TfmMaterialsDBSearch::FirstFill()
+{
+    if (Options.meteo == nullptr && dmVaromel != nullptr) {
+        const std::uint8_t locked = Options.Locked;
+        Options = Dm().CalcOptions();
+        if (PickMode == kPickConstruction)
+            Options.Locked = locked;
+    }
+    FillList(false);
+    if (!ColumnsRestored) {
+        // Numbers and codes take the width they need; the name keeps its room.
+        for (int c = ccThickness; c < ccColumnCount; ++c)
+            List->resizeColumnToContents(c);
+    }
+    SelectVisibleRow(0);
+    ShowOptionsSummary();
+    List->setFocus();
+    emit ListFilled();
+}
+
+void TfmMaterialsDBSearch::FillList(bool keepFilterLists)
+{
+    if (dmVaromel == nullptr)
+        return;
+    Filling = true;
+    TConstructionRows rows;
+    FillConstructionRows(Dm().Materials(), Options, PickMode, Dm().Translater().CurrentLanguageCode(), rows);
+    if (!keepFilterLists)
+        SetFilterLists(rows);
+    Model->SetRows(std::move(rows));
+    Filling = false;
+    ApplyFilters();
+}
+
+void TfmMaterialsDBSearch::SetFilterLists(const TConstructionRows& rows)
+{
+    const QSignalBlocker b1(Countries), b2(References);
+    for (auto [box, texts] : {std::pair{Countries, &rows.Countries}, std::pair{References, &rows.References}}) {
+        QStringList items;
+        for (const auto& t : *texts)
+            items << Q(t);
+        items.sort(Qt::CaseInsensitive);
+        box->clear();
+        box->addItem(NoFilterText());
+        box->addItems(items);
+        box->setCurrentIndex(0);
+    }
+}
+
+TRowFilter TfmMaterialsDBSearch::CurrentFilter() const
+{
+    TRowFilter f;
+    if (Countries->currentIndex() >= 1)
+        f.Country = S(Countries->currentText());
+    if (References->currentIndex() >= 1)
+        f.Reference = S(References->currentText());
+    f.Name = NameFilterText(S(FindEdit->text()));
+    if (PickMode != kPickConstruction) {
+        f.Constructions = Kinds->Checked(0);
+        f.Catalogues = Kinds->Checked(1);
+    }
+    f.UsageMask = UsageMaskOfItem(Usages->currentIndex());
+    return f;
+}
+
+int TfmMaterialsDBSearch::ApplyFilters()
+{
+    if (Filling)
+        return Model->rowCount();
+    // The selected row stays selected when it still passes.
+    const TMatDBRec* before = SelectedRow();
+    const TBasicMaterialDB* entry = before != nullptr ? before->Entry : nullptr;
+    const std::string country = before != nullptr ? before->Country : std::string();
+    const int variation = before != nullptr ? before->VariationIndex : 0;
+    const int count = Model->ApplyFilter(CurrentFilter());
+    statusBar()->showMessage(ManualText("RowCount", "Constructions") + QStringLiteral(": ") + QString::number(count) +
+                             (Model->HiddenCount() > 0 ? QStringLiteral(" / %1").arg(Model->AllRows().Rows.size()) : QString()));
+    const int again = entry != nullptr ? Model->VisibleIndexOf(entry, country, variation) : -1;
+    SelectVisibleRow(again >= 0 ? again : 0);
+    return count;
+}
+
+void TfmMaterialsDBSearch::SelectVisibleRow(int row)
+{
+    if (row < 0 || row >= Model->rowCount()) {
+        List->selectionModel()->clearCurrentIndex();
+        List->selectionModel()->clearSelection();
+        FocusChanged();
+        return;
+    }
+    const QModelIndex index = Model->index(row, 0);
+    List->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    List->scrollTo(index);
+    FocusChanged();
+}
+
+const TMatDBRec* TfmMaterialsDBSearch::SelectedRow() const
+{
+    const QModelIndex current = List->selectionModel()->currentIndex();
+    return current.isValid() ? Model->RowAt(current.row()) : nullptr;
+}
+
+void TfmMaterialsDBSearch::FocusChanged()
+{
+    const TMatDBRec* row = SelectedRow();
+    UpdateCommands(row);
+    if (dmVaromel != nullptr)
+        Info->ShowRow(row, Dm().Materials());
+}
+
+void TfmMaterialsDBSearch::UpdateCommands(const TMatDBRec* row)
+{
+    const bool has = row != nullptr && row->Entry != nullptr;
+    OkButton->setEnabled(has && row->IsConstruction());
+    bool canDelete = false;
+    if (has && row->IsConstruction() && dmVaromel != nullptr) {
+        const int cls = Dm().Materials().LibraryClassOf(row->Entry->Id(), false);
+        canDelete = cls == lcUser || cls == lcProject;
+    }
+    acDelete->setEnabled(canDelete);
+    // Only constructions of the user's own libraries can be stored back.
+    acEdit->setEnabled(canDelete && PickMode != kPickConstruction);
+    acAdd->setEnabled(dmVaromel != nullptr && PickMode != kPickConstruction);
+    // A report of the selected construction or catalogue variation.
+    acPrint->setEnabled(has);
+}
+
+void TfmMaterialsDBSearch::ShowOptionsSummary()
+{
+    if (dmVaromel != nullptr)
+        OptionsLabel->setText(
+            Q(OptionsSummary(Options, Dm().Translater().DictTextLookup(), Dm().Translater().ManualTextLookup())) +
+            (Options.meteo != nullptr ? QStringLiteral(", ") + Q(Options.meteo->Name) : QString()));
+    List->viewport()->update();
+}
+
+void TfmMaterialsDBSearch::OptionsChanged()
+{
+    if (dmVaromel == nullptr)
+        return;
+    RecomputeConstructionRows(Model->AllRows().Rows, Dm().Materials(), Options);
+    Model->ValuesChanged();
+    ApplyFilters();
+}
+
+void TfmMaterialsDBSearch::EditOptions()
+{
+    if (dmVaromel == nullptr)
+        return;
+    try {
+        if (!EditCalcOptions(this, Options))
+            return;
+    } catch (const std::exception& e) {
+        ShowError(this, Q(e.what()));
+        return;
+    }
+    Dm().SetDefaultCalcOptions(Options);
+    ShowOptionsSummary();
+    OptionsChanged();
+}
+
+// ---- material search window ----------------------------------------------------------
+
+void TfmMaterialsDBSearch::EditMaterials()
+{
+    if (dmVaromel == nullptr || !acEditMaterials->isEnabled())
+        return;
+    // Constructions show values of their materials: a saved material changes them.
+    if (BrowseMaterials(this))
+        FillList(true);
+}
+
+void TfmMaterialsDBSearch::ShowClimates()
+{
+    if (dmVaromel == nullptr)
+        return;
+    ShowMeteos(this, &Options);
+    // The climate in use may have been edited or, deleted, replaced by the default
+    // climate: the options take its values over again.
+    AssignClimate(Options.meteo, Options);
+    ShowOptionsSummary();
+    OptionsChanged();
+}
+
+void TfmMaterialsDBSearch::DeleteConstruction()
+{
+    const TMatDBRec* row = SelectedRow();
+    if (row == nullptr || !acDelete->isEnabled() || dmVaromel == nullptr)
+        return;
+    const TBasicMaterialDB* entry = row->Entry;
+    const QString name = Q(entry->GetDisplayName({}, Dm().Translater().CurrentLanguageCode()));
+    if (!AskYesNo(this, ManualText("DeleteConstruction", "Voulez-vous vraiment effacer la construction") +
+                            QLatin1Char('\n') + name))
+        return;
+    const int at = List->currentIndex().row();
+    std::unique_ptr<TBasicMaterialDB> removed = Dm().Materials().RemoveFromLibrary(entry);
+    // The rows refer to the entry: rebuild them before the entry goes.
+    FillList(true);
+    removed.reset();
+    try {
+        Dm().Materials().SaveModified();
+    } catch (const std::exception& e) {
+        ShowError(this, Q(e.what()));
+    }
+    SelectVisibleRow(std::min(at, Model->rowCount() - 1));
+}
+
+// ---- construction editor ------------------------------------------------------------
+
+void TfmMaterialsDBSearch::AddConstruction()
+{
+    if (dmVaromel == nullptr || PickMode == kPickConstruction)
+        return;
+    TMaterialEditInfo info; // no name, no section, every element kind
+    const TBasicMaterialDB* added = nullptr;
+    if (EditConstruction(this, QStringLiteral("Edit construction"), Options, info)) {
+        Dm().SetDefaultCalcOptions(Options);
+        if (!info.Sections.empty() && !info.Sections.front().Layers.empty()) {
+            auto entry = std::make_unique<TConstructionMaterialDB>();
+            entry->InitNew(info.Name, "");
+            entry->Information().SetElementFlags(info.UsageFlags);
+            entry->Construction().SetText(TOMatdb_construction::pConsref, "Custom");
+            entry->Construction().SetConstructionText(SectionsToText(info.Sections));
+            entry->SetReadOnly(false);
+            added = entry.get();
+            try {
+                Dm().Materials().AddToLibrary(std::move(entry), lcUser);
+                Dm().Materials().SaveModified();
+            } catch (const std::exception& e) {
+                ShowError(this, Q(e.what()));
+            }
+            ClearSections(info.Sections);
+        }
+    }
+    ShowOptionsSummary();
+    FillList(true);
+    if (added != nullptr) {
+        const int row = Model->VisibleIndexOf(added);
+        if (row >= 0)
+            SelectVisibleRow(row);
+    }
+}
+
+// The report of the selected entry: a stored construction or a catalogue variation,
+// calculated with the window's options.
+void TfmMaterialsDBSearch::PrintConstruction()
+{
+    const TMatDBRec* row = SelectedRow();
+    if (row == nullptr || row->Entry == nullptr || dmVaromel == nullptr)
+        return;
+    TReportModule& report = ReportModule();
+    report.PrepareReport(true);
+    report.Models().AddEntryModel(*row->Entry, row->Country, Options, row->VariationIndex);
+    ShowModelsReport(this, true);
+}
+
+void TfmMaterialsDBSearch::ModifyConstruction()
+{
+    const TMatDBRec* row = SelectedRow();
+    if (row == nullptr || !row->IsConstruction() || !acEdit->isEnabled() || dmVaromel == nullptr)
+        return;
+    auto* entry = Dm().Materials().FindEntry(row->Entry->Id(), false);
+    if (entry == nullptr || entry->KindCode() != mkConstruction)
+        return;
+    auto* construction = static_cast<TConstructionMaterialDB*>(entry);
+    TMaterialEditInfo info;
+    info.Name = entry->GetDisplayName({}, Dm().Translater().CurrentLanguageCode());
+    TextToSections(Dm().Materials().Lookup(), construction->Construction().ConstructionText(), info.Sections);
+    info.UsageFlags = static_cast<std::uint8_t>(entry->Information().ElementFlags());
+    if (EditConstruction(this, QStringLiteral("Edit construction"), Options, info)) {
+        Dm().SetDefaultCalcOptions(Options);
+        if (!info.Sections.empty() && !info.Sections.front().Layers.empty()) {
+            entry->Information().SetName({}, {}, info.Name);
+            construction->Construction().SetConstructionText(SectionsToText(info.Sections));
+            ClearSections(info.Sections);
+            entry->Information().SetElementFlags(info.UsageFlags);
+            int fileIndex = -1;
+            Dm().Materials().FindEntry(entry->Id(), false, &fileIndex);
+            if (TMaterialsDB* db = Dm().Materials().Library(fileIndex))
+                db->SetModified(true);
+            try {
+                Dm().Materials().SaveModified();
+            } catch (const std::exception& e) {
+                ShowError(this, Q(e.what()));
+            }
+        }
+    }
+    ShowOptionsSummary();
+    FillList(true);
+    const int again = Model->VisibleIndexOf(entry);
+    if (again >= 0)
+        SelectVisibleRow(again);
+}
+
+void TfmMaterialsDBSearch::HeaderClicked(int column)
+{
+    Qt::SortOrder order = Qt::AscendingOrder;
+    if (column == Model->SortColumn())
+        order = Model->SortOrder() == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    const TMatDBRec* before = SelectedRow();
+    const TBasicMaterialDB* entry = before != nullptr ? before->Entry : nullptr;
+    const std::string country = before != nullptr ? before->Country : std::string();
+    const int variation = before != nullptr ? before->VariationIndex : 0;
+    Model->SortRows(column, order);
+    List->header()->setSortIndicator(column, order);
+    SelectVisibleRow(entry != nullptr ? std::max(0, Model->VisibleIndexOf(entry, country, variation)) : 0);
+}
+
+// The help in the current language (its own page when there is one, else the entry page
+// that links every language), opened with the desktop's handler.
+void TfmMaterialsDBSearch::OpenHelp()
+{
+    const std::string code = dmVaromel != nullptr ? Dm().Translater().LanguageCode(LanguageIndex()) : std::string("fr");
+    const std::string help = HelpPage(ProgramFolder(), code);
+    if (!help.empty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(Q(help)));
+}
+
+void TfmMaterialsDBSearch::ResetFilterListItem0()
+{
+    for (QComboBox* box : {Countries, References}) {
+        if (box->count() == 0)
+            continue;
+        const QSignalBlocker block(box);
+        box->setItemText(0, NoFilterText());
+    }
+}
+
+void TfmMaterialsDBSearch::AfterTranslate(int /*language*/)
+{
+    QStringList headers{DictText("fld_construction", "construction"),
+                        DictText("fld_thick", "épaisseur") + QStringLiteral(" [mm]"),
+                        DictText("fld_U_value_with", "U avec pont thermique"),
+                        QStringLiteral("CM %1 cm").arg(FormatGeneral(10)),
+                        QStringLiteral("CM %1 cm").arg(FormatGeneral(3)),
+                        DictText("fld_Country", "pays"),
+                        DictText("fld_Reference", "Référence"),
+                        DictText("fld_LCIAReady", "LCA ok")};
+    Model->SetHeaders(headers);
+    Info->Retranslate();
+    PrintButton->setText(acPrint->text());
+    ResetFilterListItem0();
+    Kinds->setCurrentIndex(-1);
+    if (MainForm)
+        setWindowTitle(Q(TdmVaromel::ProductName() + " " + TdmVaromel::ProductVersion()));
+    if (dmVaromel != nullptr && !Model->AllRows().Rows.empty()) {
+        // Names follow the language; filters and selection stay.
+        const TMatDBRec* before = SelectedRow();
+        const TBasicMaterialDB* entry = before != nullptr ? before->Entry : nullptr;
+        const std::string country = before != nullptr ? before->Country : std::string();
+        const int variation = before != nullptr ? before->VariationIndex : 0;
+        Model->Rename(Dm().Translater().CurrentLanguageCode());
+        SelectVisibleRow(entry != nullptr ? std::max(0, Model->VisibleIndexOf(entry, country, variation)) : 0);
+    } else {
+        FocusChanged();
+    }
+    ShowOptionsSummary();
+}
+
+// ---- window state ---------------------------------------------------------------
+
+QString TfmMaterialsDBSearch::WindowStatePath() const
+{
+    if (dmVaromel == nullptr)
+        return {};
+    return Q(Dm().BaseFolder(static_cast<int>(TDataLocation::UserData), true)) + QString::fromLatin1(kWindowStateFileName);
+}
+
+void TfmMaterialsDBSearch::RestoreState()
+{
+    const QString path = WindowStatePath();
+    if (path.isEmpty() || !State.Load(S(path))) {
+        // No window state yet: the language the installer recorded, if any.
+        if (dmVaromel != nullptr && Dm().InstallerLanguage() >= 0)
+            acLang[Dm().InstallerLanguage() & 3]->setChecked(true);
+        return;
+    }
+    const QByteArray geometry = QByteArray::fromBase64(QByteArray::fromStdString(State.Get(kFormName, "Placement")));
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    const char* langNames[] = {"acOptionsLangFr", "acOptionsLangDe", "acOptionsLangEn", "acOptionsLangIt"};
+    for (int i = 0; i < 4; ++i)
+        acLang[i]->setChecked(State.GetBool(kFormName, langNames[i], false));
+    acPhaseDiff->setChecked(State.GetBool(kFormName, "ac__ShowPhaseDiffInReport", false));
+    const QByteArray split = QByteArray::fromBase64(QByteArray::fromStdString(State.Get(kFormName, "Splitter")));
+    if (!split.isEmpty())
+        Split->restoreState(split);
+    const QByteArray header = QByteArray::fromBase64(QByteArray::fromStdString(State.Get(kFormName, "Columns")));
+    if (!header.isEmpty())
+        ColumnsRestored = List->header()->restoreState(header);
+    const int column = State.GetInt(kFormName, "SortColumn", ccName);
+    const auto order = State.GetInt(kFormName, "SortOrder", 0) == 1 ? Qt::DescendingOrder : Qt::AscendingOrder;
+    Model->SortRows(column, order);
+    List->header()->setSortIndicator(Model->SortColumn(), order);
+}
+
+void TfmMaterialsDBSearch::SaveState()
+{
+    const QString path = WindowStatePath();
+    if (path.isEmpty())
+        return;
+    State.Set(kFormName, "Placement", saveGeometry().toBase64().toStdString());
+    const char* langNames[] = {"acOptionsLangFr", "acOptionsLangDe", "acOptionsLangEn", "acOptionsLangIt"};
+    for (int i = 0; i < 4; ++i)
+        State.SetBool(kFormName, langNames[i], acLang[i]->isChecked());
+    State.SetBool(kFormName, "ac__ShowPhaseDiffInReport", acPhaseDiff->isChecked());
+    State.Set(kFormName, "Splitter", Split->saveState().toBase64().toStdString());
+    State.Set(kFormName, "Columns", List->header()->saveState().toBase64().toStdString());
+    State.SetInt(kFormName, "SortColumn", Model->SortColumn());
+    State.SetInt(kFormName, "SortOrder", Model->SortOrder() == Qt::DescendingOrder ? 1 : 0);
+    try {
+        State.Save(S(path));
+    } catch (const std::exception&) {
+        // A window state that cannot be written costs only the placement next time.
+    }
+}
+
+bool TfmMaterialsDBSearch::eventFilter(QObject* watched, QEvent* event)
+{
+    // A double-click on the options group opens the options; on the filter group, the
+    // developer's test entry.
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == OptionsBox && acCalcOptions->isEnabled())
+            acCalcOptions->trigger();
+        else if (watched == FiltersBox && TestAction->isVisible() && TestAction->isEnabled())
+            TestAction->trigger();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfmMaterialsDBSearch::closeEvent(QCloseEvent* event)
+{
+    if (MainForm)
+        SaveState();
+    QMainWindow::closeEvent(event);
+    emit Closed();
+}
+
+// ---- picker ---------------------------------------------------------------------
+
+const TBasicMaterialDB* PickConstruction(QWidget* parent, const TCalcOptions& options)
+{
+    TfmMaterialsDBSearch picker(kPickConstruction, parent);
+    picker.setWindowFlag(Qt::Window);
+    picker.setWindowModality(Qt::ApplicationModal);
+    TCalcOptions locked = options;
+    locked.Locked = 1;
+    picker.SetCalcOptions(locked);
+    QEventLoop loop;
+    QObject::connect(&picker, &TfmMaterialsDBSearch::Closed, &loop, &QEventLoop::quit);
+    picker.show();
+    loop.exec();
+    return picker.SelectedEntry();
+}
+
+} // namespace kivo

@@ -1,0 +1,33 @@
+#include "windows/shared/UiText.h"
+
+#include "app/Varomel.h"
+
+#include <QLocale>
+
+namespace kivo {
+
+QString DictText(std::string_view key, std::string_view frenchDefault)
+{
+    return dmVaromel != nullptr ? Q(dmVaromel->GetDictText(key, frenchDefault)) : Q(frenchDefault);
+}
+
+QString ManualText(std::string_view key, std::string_view frenchDefault)
+{
+    return dmVaromel != nullptr ? Q(dmVaromel->GetManualText(key, frenchDefault)) : Q(frenchDefault);
+}
+
+QString FormatNumber(double value, int decimals, bool grouping)
+{
+    QLocale locale;
+    locale.setNumberOptions(grouping ? QLocale::DefaultNumberOptions : QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'f', decimals);
+}
+
+QString FormatGeneral(double value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale.toString(value, 'g', 15);
+}
+
+} // namespace kivo
