@@ -1,5 +1,7 @@
 # Shared settings for every Kivo target: warnings, sanitizers, include root.
 
+include(KivoLayering)
+
 function(kivo_target_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   if(KIVO_WERROR)
@@ -37,6 +39,7 @@ function(kivo_module name alias)
   target_include_directories(kivo_${name} PUBLIC "${PROJECT_SOURCE_DIR}/src" "${PROJECT_BINARY_DIR}/generated")
   target_link_libraries(kivo_${name} PUBLIC ${KM_DEPS} PRIVATE ${KM_PRIVATE_DEPS})
   kivo_target_defaults(kivo_${name})
+  kivo_register_module(kivo_${name})
 endfunction()
 
 # kivo_test(<name> SOURCES ... DEPS ... [LABELS ...] [PROPERTIES ...])
