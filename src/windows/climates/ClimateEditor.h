@@ -15,6 +15,8 @@ class QTableWidget;
 
 namespace kivo {
 
+// TfmMeteoEdit: the climate edit window. The class keeps its form name, from which the window's object names
+// and translation keys come.
 class TfmMeteoEdit : public QDialog, public TTranslateEvents {
     Q_OBJECT
 public:

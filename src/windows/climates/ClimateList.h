@@ -66,6 +66,8 @@ private:
     Qt::SortOrder Order = Qt::AscendingOrder;
 };
 
+// TfmMeteos: the climates window. The class keeps its form name, from which the window's object names
+// and translation keys come.
 class TfmMeteos : public QDialog, public TTranslateEvents {
     Q_OBJECT
 public:

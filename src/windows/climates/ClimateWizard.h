@@ -58,6 +58,8 @@ private:
     Qt::SortOrder Order = Qt::AscendingOrder;
 };
 
+// TfmMeteoNew: the new-climate wizard. The class keeps its form name, from which the window's object names
+// and translation keys come.
 class TfmMeteoNew : public QDialog, public TTranslateEvents {
     Q_OBJECT
 public:

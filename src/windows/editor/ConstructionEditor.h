@@ -78,6 +78,8 @@ private:
     TDiagramSettings Settings;
 };
 
+// TfmEditMaterials: the construction editor. The class keeps its form name, from which the window's object names
+// and translation keys come.
 class TfmEditMaterials : public QDialog, public TTranslateEvents {
     Q_OBJECT
 public:

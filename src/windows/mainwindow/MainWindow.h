@@ -29,6 +29,8 @@ class TCheckedComboBox;
 class TIncrementalSearchView;
 class TEntryInfoPages;
 
+// TfmMaterialsDBSearch: the main window, the construction database. The class keeps its form name, from which the window's object names
+// and translation keys come.
 class TfmMaterialsDBSearch : public QMainWindow, public TTranslateEvents {
     Q_OBJECT
 public:

@@ -17,6 +17,8 @@ namespace kivo {
 class TBasicMaterialDB;
 class TMaterialList;
 
+// TfmMatDBExport: saving entries into a library file. The class keeps its form name, from which the window's object names
+// and translation keys come.
 class TfmMatDBExport : public QDialog, public TTranslateEvents {
     Q_OBJECT
 public:

@@ -20,6 +20,8 @@ namespace kivo {
 
 class TMaterialList;
 
+// TfmMatDBUpdate: the update wizard of manufacturers' libraries. The class keeps its form name, from which the window's object names
+// and translation keys come.
 class TfmMatDBUpdate : public QWizard, public TTranslateEvents {
     Q_OBJECT
 public:

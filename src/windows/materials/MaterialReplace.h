@@ -14,6 +14,8 @@ namespace kivo {
 
 class TMaterial;
 
+// TfmMaterialReplace: the replacement of a layer's material. The class keeps its form name, from which the window's object names
+// and translation keys come.
 class TfmMaterialReplace : public QDialog, public TTranslateEvents {
     Q_OBJECT
 public:

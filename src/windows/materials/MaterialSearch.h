@@ -61,6 +61,8 @@ private:
     Qt::SortOrder SortOrder = Qt::AscendingOrder;
 };
 
+// TfmMaterialSearch: the material search window and chooser. The class keeps its form name, from which the window's object names
+// and translation keys come.
 class TfmMaterialSearch : public QDialog, public TTranslateEvents {
     Q_OBJECT
 public:

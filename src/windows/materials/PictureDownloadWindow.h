@@ -18,6 +18,8 @@ class QTimer;
 
 namespace kivo {
 
+// TfmLoadImages: the bulk download of catalogue pictures. The class keeps its form name, from which the window's object names
+// and translation keys come.
 class TfmLoadImages : public QDialog, public TTranslateEvents {
     Q_OBJECT
 public:

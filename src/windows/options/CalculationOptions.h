@@ -19,6 +19,8 @@ namespace kivo {
 class TNumericEdit;
 class TRadioGroup;
 
+// TfmKivoOptions: the calculation options window. The class keeps its form name, from which the window's object names
+// and translation keys come.
 class TfmKivoOptions : public QDialog, public TTranslateEvents {
     Q_OBJECT
 public:

@@ -16,6 +16,8 @@ class QSpinBox;
 
 namespace kivo {
 
+// TfmProxyParams: the proxy settings dialog. The class keeps its form name, from which the window's object names
+// and translation keys come.
 class TfmProxyParams : public QDialog, public TTranslateEvents {
     Q_OBJECT
 public:

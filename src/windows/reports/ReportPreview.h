@@ -18,6 +18,8 @@ namespace kivo {
 class TReportDocument;
 class TReportModule;
 
+// TfmReportPreview: the report preview. The class keeps its form name, from which the window's object names
+// and translation keys come.
 class TfmReportPreview : public QDialog, public TTranslateEvents {
     Q_OBJECT
 public:

@@ -7,6 +7,8 @@ class QLabel;
 
 namespace kivo {
 
+// TfmAbout: the about and splash window. The class keeps its form name, from which the window's object names
+// and translation keys come.
 class TfmAbout : public QDialog {
     Q_OBJECT
 public:

@@ -9,6 +9,8 @@ class QLineEdit;
 
 namespace kivo {
 
+// TfmBigMessage: the long-message window. The class keeps its form name, from which the window's object names
+// and translation keys come.
 class TfmBigMessage : public QDialog {
     Q_OBJECT
 public:

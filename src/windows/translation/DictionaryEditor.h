@@ -96,7 +96,8 @@ private:
     QStringList Titles;
 };
 
-// The dictionary editor window.
+// TfmTranslate: the dictionary editor. The class keeps its form name, from which the window's object names
+// and translation keys come.
 class TfmTranslate : public QDialog, public TTranslateEvents {
     Q_OBJECT
 public:

@@ -24,6 +24,8 @@ class QToolButton;
 
 namespace kivo {
 
+// TfmTransEditText: the text editor of one dictionary record. The class keeps its form name, from which the window's object names
+// and translation keys come.
 class TfmTransEditText : public QDialog, public TTranslateEvents {
     Q_OBJECT
 public:

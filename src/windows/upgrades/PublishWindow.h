@@ -31,6 +31,8 @@ struct TPrepareUpgradeSetup {
     std::vector<TPublishFile> Files;
 };
 
+// TfmPrepareUpgrade: the publishing tool of developer mode. The class keeps its form name, from which the window's object names
+// and translation keys come.
 class TfmPrepareUpgrade : public QDialog {
     Q_OBJECT
 public:

@@ -48,6 +48,8 @@ TUpgradeWizardSetup UpgradeSetup();
 using TUpgradeSourceFactory = std::function<std::unique_ptr<IUpgradeSource>()>;
 void SetUpgradeSourceFactory(TUpgradeSourceFactory factory);
 
+// TfmUpgrade: the upgrade wizard. The class keeps its form name, from which the window's object names
+// and translation keys come.
 class TfmUpgrade : public QDialog, public TTranslateEvents {
     Q_OBJECT
 public:
