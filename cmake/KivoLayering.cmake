@@ -84,8 +84,8 @@ function(kivo_check_layering)
     list(APPEND ordered "${pad}${n}:${t}")
   endforeach()
   list(SORT ordered)
-  # First each target's source files with their headers, then the headers no source file
-  # names, each to the strictest target of its folder.
+  # First each target's source files with their headers, then the headers without a source
+  # file, each to the strictest target of its folder.
   foreach(pass sources headers)
     foreach(entry IN LISTS ordered)
       string(REGEX REPLACE "^[0-9]+:" "" t "${entry}")
@@ -107,7 +107,16 @@ function(kivo_check_layering)
           endif()
         endforeach()
       else()
-        file(GLOB_RECURSE files "${dir}/*.h")
+        # Headers with a source file of their own belong to that file's target; when no
+        # target of this configuration builds it (the Qt half without KIVO_WITH_GUI), the
+        # header is not part of this configuration either.
+        file(GLOB_RECURSE headers "${dir}/*.h")
+        foreach(h IN LISTS headers)
+          string(REGEX REPLACE "\\.h$" ".cpp" source "${h}")
+          if(NOT EXISTS "${source}")
+            list(APPEND files "${h}")
+          endif()
+        endforeach()
       endif()
       string(REPLACE ";" "," allowed "${folders}")
       foreach(f IN LISTS files)
