@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -40,16 +41,6 @@ std::string Lower(std::string s)
     for (char& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-// A path that stays inside root (both canonical).
-bool Inside(const fs::path& root, const fs::path& p)
-{
-    auto r = root.begin(), q = p.begin();
-    for (; r != root.end(); ++r, ++q)
-        if (q == p.end() || *r != *q)
-            return false;
-    return true;
 }
 
 struct TArchiveHandle {
@@ -133,12 +124,37 @@ std::string ZipErrorText(int code)
     return text;
 }
 
-void SetModTime(const std::string& path, std::time_t t)
+// The size of the stub that may come before an archive.
+constexpr std::uint64_t kStubSize = 128;
+
+// True when the file does not start with a local header but has one 128 bytes in.
+bool HasStubBefore(const std::string& fileName)
 {
-    struct timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = t;
-    times[0].tv_nsec = times[1].tv_nsec = 0;
-    utimensat(AT_FDCWD, path.c_str(), times, 0);
+    std::FILE* f = std::fopen(fileName.c_str(), "rb");
+    if (!f)
+        return false;
+    unsigned char head[kStubSize + 4];
+    const std::size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    static const unsigned char local[4] = {'P', 'K', 3, 4};
+    return n == sizeof head && std::memcmp(head, local, 4) != 0 && std::memcmp(head + kStubSize, local, 4) == 0;
+}
+
+// Opens the archive that starts `start` bytes into the file (read only); null with the
+// libzip error code on failure.
+zip_t* OpenAt(const std::string& fileName, std::uint64_t start, int flags, int& code)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_file_create(fileName.c_str(), start, -1, &error);
+    zip_t* z = source ? zip_open_from_source(source, ZIP_RDONLY | flags, &error) : nullptr;
+    if (!z) {
+        code = zip_error_code_zip(&error);
+        if (source)
+            zip_source_free(source);
+    }
+    zip_error_fini(&error);
+    return z;
 }
 
 } // namespace
@@ -170,6 +186,7 @@ TZipFile::~TZipFile() = default;
 void TZipFile::Clear()
 {
     Entries.clear();
+    Start = 0;
     ArchiveName.clear();
     Comment.clear();
     StorePaths = false;
@@ -190,6 +207,13 @@ void TZipFile::OpenArchive(const std::string& fileName)
     int code = 0;
     TArchiveHandle a;
     a.Z = zip_open(fileName.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!a.Z && HasStubBefore(fileName)) {
+        // 128 bytes of leading data (an installer's stub) before an archive whose offsets
+        // count from its own start: read it from there.
+        a.Z = OpenAt(fileName, kStubSize, ZIP_CHECKCONS, code);
+        if (a.Z)
+            Start = kStubSize;
+    }
     if (!a.Z)
         throw EZipFile("corrupted file: " + fileName + ": " + ZipErrorText(code));
     zip_int64_t n = zip_get_num_entries(a.Z, 0);
@@ -382,120 +406,335 @@ void TZipFile::CheckSafe() const
 
 void TZipFile::ExtractEntry(int index, const std::string& targetFolder)
 {
-    const TZipFileEntry& e = Entry(index);
-    CheckEntrySafe(e);
-    ExtractChecked(index, targetFolder, ExtractWithPaths);
+    Entry(index);
+    ExtractEntries({index}, targetFolder, ExtractWithPaths);
 }
 
 void TZipFile::ExtractAll(const std::string& targetFolder)
 {
     CheckSafe();
-    for (int i = 0; i < Count(); ++i)
-        ExtractChecked(i, targetFolder, true);
+    std::vector<int> all(Entries.size());
+    for (std::size_t i = 0; i < all.size(); ++i)
+        all[i] = static_cast<int>(i);
+    ExtractEntries(all, targetFolder, true);
 }
 
-void TZipFile::ExtractChecked(int index, const std::string& targetFolder, bool withPaths)
-{
-    const TZipFileEntry& e = Entries[static_cast<std::size_t>(index)];
-    if (e.Method != 0 && e.Method != 8) {
-        if ((e.Method >= 1 && e.Method <= 7) || e.Method == 9 || e.Method == 10)
-            throw EZipFile("ZIP file error: unable to decompress this algorythm (" + std::to_string(e.Method) + ")");
-        throw EZipFile("ZIP file error: unknown compress algorythm");
-    }
-    std::error_code ec;
-    fs::path root = fs::absolute(targetFolder.empty() ? fs::current_path() : fs::path(targetFolder), ec);
-    fs::create_directories(root, ec);
-    root = fs::canonical(root, ec);
-    if (ec)
-        throw EZipFile("Error while opening for write " + targetFolder + " : " + ec.message());
-    fs::path relative = withPaths ? fs::path(e.Name) : fs::path(e.FileName);
-    fs::path target = (root / relative).lexically_normal();
-    fs::path parent = e.IsDirectory && withPaths ? target : target.parent_path();
-    fs::create_directories(parent, ec);
-    if (ec)
-        throw EZipFile("Error while opening for write " + target.string() + " : " + ec.message());
-    if (!Inside(root, fs::canonical(parent, ec)) || ec)
-        throw EZipFile("entry leads outside the target folder, refused: \"" + e.Name + "\"");
-    if (e.IsDirectory)
-        return;
+namespace {
 
-    int code = 0;
-    TArchiveHandle a;
-    a.Z = zip_open(ArchiveName.c_str(), ZIP_RDONLY, &code);
-    if (!a.Z)
-        throw EZipFile("Error while opening for read " + ArchiveName + " : " + ZipErrorText(code));
-    zip_file_t* in = zip_fopen_index(a.Z, static_cast<zip_uint64_t>(index), 0);
-    if (!in)
-        throw EZipFile("Error while opening for read " + ArchiveName + " : " + zip_strerror(a.Z));
-    std::string path = target.string();
-    if (OverwriteExisting && fs::is_symlink(fs::symlink_status(target, ec)))
-        fs::remove(target, ec);  // replace a link, never write through it
-    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (OverwriteExisting ? O_TRUNC : O_EXCL);
-    if (OverwriteExisting)
-        ::chmod(path.c_str(), 0644);
-    int fd = ::open(path.c_str(), flags, 0600);
-    if (fd < 0) {
-        int err = errno;
-        zip_fclose(in);
-        throw EZipFile("Error while opening for write " + path + " : " + std::strerror(err));
+// A file descriptor closed when it goes out of scope.
+struct TFd {
+    int Fd = -1;
+    TFd() = default;
+    explicit TFd(int fd) : Fd(fd) {}
+    TFd(TFd&& o) noexcept : Fd(std::exchange(o.Fd, -1)) {}
+    TFd& operator=(TFd&& o) noexcept
+    {
+        std::swap(Fd, o.Fd);
+        return *this;
     }
-    auto fail = [&](const std::string& text, bool decompression) {
-        ::close(fd);
-        std::remove(path.c_str());
-        if (decompression)
-            throw EDecompressionError(text);
-        throw EZipFile(text);
-    };
-    if (OnExtractingNewFile)
-        OnExtractingNewFile(*this, e);
+    ~TFd()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+};
+
+// The parts of a relative entry name ("a/b/c.txt": a, b, c.txt); "." parts dropped.
+std::vector<std::string> PartsOf(const std::string& name)
+{
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        auto end = name.find('/', start);
+        if (end == std::string::npos)
+            end = name.size();
+        std::string part = name.substr(start, end - start);
+        if (!part.empty() && part != ".")
+            parts.push_back(std::move(part));
+        start = end + 1;
+    }
+    return parts;
+}
+
+std::string Joined(const std::vector<std::string>& parts, std::size_t count)
+{
+    std::string path;
+    for (std::size_t i = 0; i < count; ++i)
+        path += (i ? "/" : "") + parts[i];
+    return path;
+}
+
+// Opens the folder made of the first `count` parts below dirFd, one part at a time and
+// never following a link. With `created`, missing folders are made and their relative
+// paths appended; without, a missing folder answers -1 with errno ENOENT. A part that
+// is a link answers ELOOP, one that is a file ENOTDIR.
+TFd OpenFolderBelow(int dirFd, const std::vector<std::string>& parts, std::size_t count,
+                    std::vector<std::string>* created)
+{
+    TFd fd(::dup(dirFd));
+    for (std::size_t i = 0; i < count && fd.Fd >= 0; ++i) {
+        const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        int next = ::openat(fd.Fd, parts[i].c_str(), flags);
+        if (next < 0 && errno == ENOENT && created != nullptr) {
+            if (::mkdirat(fd.Fd, parts[i].c_str(), 0755) == 0)
+                created->push_back(Joined(parts, i + 1));
+            next = ::openat(fd.Fd, parts[i].c_str(), flags);
+        }
+        fd = TFd(next);
+    }
+    return fd;
+}
+
+// One entry on its way into the target folder.
+struct TPlan {
+    int Index = 0;
+    std::vector<std::string> Parts;  // relative path below the target folder
+    bool Directory = false;
+};
+
+// What a commit changed in the target folder, to put back when it cannot finish.
+struct TCommitLog {
+    std::vector<std::pair<std::string, std::string>> Placed;  // target, its old file set aside ("" when new)
+    std::vector<std::string> CreatedFolders;
+};
+
+// Refuses, before anything is written, an entry whose way into the target folder passes
+// a link or a file, or whose place holds a folder, or a file while overwriting is off.
+void CheckTargets(const TZipFile& zip, const std::vector<TPlan>& plans, int rootFd, const std::string& root)
+{
+    for (const TPlan& plan : plans) {
+        const TZipFileEntry& e = zip.Entry(plan.Index);
+        const std::string path = root + "/" + Joined(plan.Parts, plan.Parts.size());
+        // Each existing folder on the way must be a real folder, never a link.
+        std::size_t depth = 0;
+        TFd parent(::dup(rootFd));
+        for (; depth + 1 < plan.Parts.size(); ++depth) {
+            TFd next(::openat(parent.Fd, plan.Parts[depth].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (next.Fd < 0 && errno == ENOENT)
+                break;
+            if (next.Fd < 0 && (errno == ELOOP || errno == ENOTDIR || errno == EMLINK))
+                throw EZipFile("entry leads outside the target folder, refused: \"" + e.Name + "\"");
+            if (next.Fd < 0)
+                throw EZipFile("Error while opening for write " + path + " : " + std::strerror(errno));
+            parent = std::move(next);
+        }
+        if (depth + 1 < plan.Parts.size())
+            continue;  // the rest of the way is created
+        struct stat st;
+        if (::fstatat(parent.Fd, plan.Parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (plan.Directory) {
+            if (!S_ISDIR(st.st_mode))
+                throw EZipFile("entry leads outside the target folder, refused: \"" + e.Name + "\"");
+        } else if (S_ISDIR(st.st_mode)) {
+            throw EZipFile("Error while opening for write " + path + " : " + std::strerror(EISDIR));
+        } else if (!zip.OverwriteExisting) {
+            throw EZipFile("Error while opening for write " + path + " : " + std::strerror(EEXIST));
+        }
+    }
+}
+
+// Writes one entry's data into the staging folder, checking its size and CRC.
+void WriteEntry(TZipFile& zip, zip_t* z, int index, int stagingFd, const std::vector<std::string>& parts,
+                const std::string& staging)
+{
+    const TZipFileEntry& e = zip.Entry(index);
+    const std::string path = staging + "/" + Joined(parts, parts.size());
+    std::vector<std::string> made;
+    TFd parent = OpenFolderBelow(stagingFd, parts, parts.size() - 1, &made);
+    if (parent.Fd < 0)
+        throw EZipFile("Error while opening for write " + path + " : " + std::strerror(errno));
+    ::unlinkat(parent.Fd, parts.back().c_str(), 0);  // the same name twice in an archive: the last wins
+    TFd out(::openat(parent.Fd, parts.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.Fd < 0)
+        throw EZipFile("Error while opening for write " + path + " : " + std::strerror(errno));
+    zip_file_t* in = zip_fopen_index(z, static_cast<zip_uint64_t>(index), 0);
+    if (!in)
+        throw EZipFile("Error while opening for read " + zip.FileName() + " : " + zip_strerror(z));
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closeIn(in, zip_fclose);
+    if (zip.OnExtractingNewFile)
+        zip.OnExtractingNewFile(zip, e);
     std::vector<char> buffer(kChunk);
     std::uint64_t written = 0;
     for (;;) {
         zip_int64_t n = zip_fread(in, buffer.data(), buffer.size());
         if (n < 0) {
             zip_error_t* error = zip_file_get_error(in);
-            bool crc = zip_error_code_zip(error) == ZIP_ER_CRC;
-            std::string text = zip_file_strerror(in);
-            zip_fclose(in);
-            fail(crc ? "Data corrupted in " + e.Name : "error in decompression : " + text, true);
+            if (zip_error_code_zip(error) == ZIP_ER_CRC)
+                throw EDecompressionError("Data corrupted in " + e.Name);
+            throw EDecompressionError("error in decompression : " + std::string(zip_file_strerror(in)));
         }
         if (n == 0)
             break;
         written += static_cast<std::uint64_t>(n);
-        if (written > e.Size) {  // more data than declared: a crafted entry
-            zip_fclose(in);
-            fail("decompression error in file " + e.Name + ": more data than its declared size", true);
-        }
+        if (written > e.Size)  // more data than declared: a crafted entry
+            throw EDecompressionError("decompression error in file " + e.Name + ": more data than its declared size");
         const char* p = buffer.data();
         for (zip_int64_t left = n; left > 0;) {
-            ssize_t w = ::write(fd, p, static_cast<std::size_t>(left));
-            if (w < 0) {
-                int err = errno;
-                zip_fclose(in);
-                fail("Error while writing " + path + " : " + std::strerror(err), false);
-            }
+            ssize_t w = ::write(out.Fd, p, static_cast<std::size_t>(left));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0)
+                throw EZipFile("Error while writing " + path + " : " + std::strerror(errno));
             left -= w;
             p += w;
         }
-        if (OnExtracting)
-            OnExtracting(*this, e, written);
+        if (zip.OnExtracting)
+            zip.OnExtracting(zip, e, written);
     }
-    zip_fclose(in);
     if (written != e.Size)
-        fail("decompression error in file " + e.Name, true);
-    if (::close(fd) != 0) {
-        std::remove(path.c_str());
-        throw EZipFile("Error while writing " + path + " : " + std::strerror(errno));
-    }
+        throw EDecompressionError("decompression error in file " + e.Name);
     // Permissions as stored (the executable bit of programs), never set-id bits.
     zip_uint8_t opsys = 0;
     zip_uint32_t attributes = 0;
     mode_t mode = 0644;
-    if (zip_file_get_external_attributes(a.Z, static_cast<zip_uint64_t>(index), 0, &opsys, &attributes) == 0 &&
+    if (zip_file_get_external_attributes(z, static_cast<zip_uint64_t>(index), 0, &opsys, &attributes) == 0 &&
         opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & 0777) != 0)
         mode = ((attributes >> 16) & 0755) | 0600;
-    ::chmod(path.c_str(), mode);
-    SetModTime(path, e.ModTime);
+    ::fchmod(out.Fd, mode);
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = e.ModTime;
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    ::futimens(out.Fd, times);
+    const int fd = std::exchange(out.Fd, -1);
+    if (::close(fd) != 0)
+        throw EZipFile("Error while writing " + path + " : " + std::strerror(errno));
+}
+
+// Moves the staged entries into the target folder, in archive order, logging each
+// change so that RollBack can undo them.
+void Commit(const TZipFile& zip, const std::vector<TPlan>& plans, int stagingFd, int asideFd, int rootFd,
+            const std::string& root, TCommitLog& log)
+{
+    int replaced = 0;
+    for (const TPlan& plan : plans) {
+        const TZipFileEntry& e = zip.Entry(plan.Index);
+        const std::string relative = Joined(plan.Parts, plan.Parts.size());
+        const std::string& leaf = plan.Parts.back();
+        auto fail = [&](int error) {
+            if (error == ELOOP || error == ENOTDIR)
+                throw EZipFile("entry leads outside the target folder, refused: \"" + e.Name + "\"");
+            throw EZipFile("Error while opening for write " + root + "/" + relative + " : " + std::strerror(error));
+        };
+        TFd parent = OpenFolderBelow(rootFd, plan.Parts, plan.Parts.size() - 1, &log.CreatedFolders);
+        if (parent.Fd < 0)
+            fail(errno);
+        if (plan.Directory) {
+            if (::mkdirat(parent.Fd, leaf.c_str(), 0755) == 0)
+                log.CreatedFolders.push_back(relative);
+            else if (errno != EEXIST)
+                fail(errno);
+            continue;
+        }
+        TFd from = OpenFolderBelow(stagingFd, plan.Parts, plan.Parts.size() - 1, nullptr);
+        if (from.Fd < 0)
+            fail(errno);
+        // An existing file is renamed aside, never opened: the new file is a new inode,
+        // so hard links to the old one keep their bytes and a link in its place is
+        // replaced, not followed.
+        std::string aside;
+        struct stat st;
+        if (::fstatat(parent.Fd, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISDIR(st.st_mode) || !zip.OverwriteExisting)
+                fail(S_ISDIR(st.st_mode) ? EISDIR : EEXIST);
+            aside = std::to_string(replaced++);
+            if (::renameat(parent.Fd, leaf.c_str(), asideFd, aside.c_str()) != 0)
+                fail(errno);
+        }
+        if (::renameat(from.Fd, leaf.c_str(), parent.Fd, leaf.c_str()) != 0) {
+            const int error = errno;
+            if (!aside.empty())
+                ::renameat(asideFd, aside.c_str(), parent.Fd, leaf.c_str());
+            fail(error);
+        }
+        log.Placed.emplace_back(relative, aside);
+    }
+}
+
+// Undoes a commit: the new files go, the old ones come back, the folders it made are removed.
+void RollBack(const TCommitLog& log, int asideFd, int rootFd)
+{
+    for (auto it = log.Placed.rbegin(); it != log.Placed.rend(); ++it) {
+        const std::vector<std::string> parts = PartsOf(it->first);
+        TFd parent = OpenFolderBelow(rootFd, parts, parts.size() - 1, nullptr);
+        if (parent.Fd < 0)
+            continue;
+        ::unlinkat(parent.Fd, parts.back().c_str(), 0);
+        if (!it->second.empty())
+            ::renameat(asideFd, it->second.c_str(), parent.Fd, parts.back().c_str());
+    }
+    for (auto it = log.CreatedFolders.rbegin(); it != log.CreatedFolders.rend(); ++it) {
+        const std::vector<std::string> parts = PartsOf(*it);
+        TFd parent = OpenFolderBelow(rootFd, parts, parts.size() - 1, nullptr);
+        if (parent.Fd >= 0)
+            ::unlinkat(parent.Fd, parts.back().c_str(), AT_REMOVEDIR);
+    }
+}
+
+} // namespace
+
+zip_t* TZipFile::OpenZip() const
+{
+    int code = 0;
+    zip_t* z = OpenAt(ArchiveName, Start, 0, code);
+    if (!z)
+        throw EZipFile("Error while opening for read " + ArchiveName + " : " + ZipErrorText(code));
+    return z;
+}
+
+void TZipFile::ExtractEntries(const std::vector<int>& indexes, const std::string& targetFolder, bool withPaths)
+{
+    // Everything that can be known from the directory is checked before anything is written.
+    std::vector<TPlan> plans;
+    for (int index : indexes) {
+        const TZipFileEntry& e = Entries[static_cast<std::size_t>(index)];
+        CheckEntrySafe(e);
+        if (!e.IsDirectory && e.Method != 0 && e.Method != 8) {
+            if ((e.Method >= 1 && e.Method <= 7) || e.Method == 9 || e.Method == 10)
+                throw EZipFile("ZIP file error: unable to decompress this algorythm (" + std::to_string(e.Method) + ")");
+            throw EZipFile("ZIP file error: unknown compress algorythm");
+        }
+        TPlan plan{index, PartsOf(withPaths ? e.Name : e.FileName), e.IsDirectory && withPaths};
+        if (plan.Parts.empty())
+            continue;
+        if (e.IsDirectory && !withPaths)
+            continue;
+        plans.push_back(std::move(plan));
+    }
+    std::error_code ec;
+    fs::path root = fs::absolute(targetFolder.empty() ? fs::current_path() : fs::path(targetFolder), ec);
+    fs::create_directories(root, ec);
+    TFd rootFd(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (rootFd.Fd < 0)
+        throw EZipFile("Error while opening for write " + root.string() + " : " + std::strerror(errno));
+    CheckTargets(*this, plans, rootFd.Fd, root.string());
+
+    // Written into a fresh folder inside the target first, then moved into place.
+    std::string staging = (root / ".kivo-extract-XXXXXX").string();
+    if (::mkdtemp(staging.data()) == nullptr)
+        throw EZipFile("Error while opening for write " + root.string() + " : " + std::strerror(errno));
+    // Its "new" folder holds the entries, its "old" folder the files they replace.
+    TCommitLog log;
+    TFd newFd, oldFd;
+    try {
+        if (::mkdir((staging + "/new").c_str(), 0700) != 0 || ::mkdir((staging + "/old").c_str(), 0700) != 0)
+            throw EZipFile("Error while opening for write " + staging + " : " + std::strerror(errno));
+        newFd = TFd(::open((staging + "/new").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        oldFd = TFd(::open((staging + "/old").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (newFd.Fd < 0 || oldFd.Fd < 0)
+            throw EZipFile("Error while opening for write " + staging + " : " + std::strerror(errno));
+        TArchiveHandle a;
+        a.Z = OpenZip();  // once for all the entries
+        for (const TPlan& plan : plans)
+            if (!plan.Directory)
+                WriteEntry(*this, a.Z, plan.Index, newFd.Fd, plan.Parts, staging + "/new");
+        Commit(*this, plans, newFd.Fd, oldFd.Fd, rootFd.Fd, root.string(), log);
+    } catch (...) {
+        RollBack(log, oldFd.Fd, rootFd.Fd);
+        fs::remove_all(staging, ec);
+        throw;
+    }
+    fs::remove_all(staging, ec);  // now empty but for the old files replaced
 }
 
 // ---- the component -------------------------------------------------------------

@@ -8,11 +8,14 @@
 //
 // Extraction is safe against crafted archives: a name that is absolute, holds a ".."
 // part or a drive, an entry that is a symbolic link, more entries or more bytes than
-// the limits allow, all refuse the extraction with EZipFile before anything is
-// written (ExtractAll checks every entry first); an entry whose data grows past its
-// declared size stops at once and its partial file is removed; nothing is ever
-// written outside the target folder (a folder of the target that is a link leading
-// out of it refuses the entry).
+// the limits allow, a folder on the way that is a link or a file, all refuse the
+// extraction with EZipFile before anything is written (ExtractAll checks every entry
+// first; folders are walked one part at a time without following links). An
+// extraction is all or nothing: the entries are written into a fresh hidden folder
+// inside the target, each checked (size, CRC), then moved into place; an existing
+// file is replaced by a new one (never truncated or written through a hard link);
+// any failure puts back what the extraction changed. The archive is opened once per
+// extraction. An archive may come after 128 bytes of other data (an installer's stub).
 #include <atomic>
 #include <cstdint>
 #include <ctime>
@@ -22,6 +25,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+struct zip;  // libzip's archive handle
 
 namespace kivo {
 
@@ -120,10 +125,14 @@ public:
 
 private:
     void CheckEntrySafe(const TZipFileEntry& e) const;
-    void ExtractChecked(int index, const std::string& targetFolder, bool withPaths);
+    // Extracts the entries all or nothing (see the header comment).
+    void ExtractEntries(const std::vector<int>& indexes, const std::string& targetFolder, bool withPaths);
+    // The bound archive opened for reading; throws EZipFile.
+    ::zip* OpenZip() const;
 
     std::vector<TZipFileEntry> Entries;
     std::string ArchiveName;
+    std::uint64_t Start = 0;  // offset of the archive in its file (a stub before it)
 };
 
 // True when an entry name may be extracted: relative, no "..", no drive, not empty.

@@ -174,6 +174,7 @@ TEST(Zip, CraftedArchivesAreRefusedWithoutWriting)
         {"method12.zip", "unknown compress algorythm", false},
         {"corrupt.zip", "", false},
         {"truncated.zip", "corrupted file", true},
+        {"good-then-corrupt.zip", "", false},  // its first entry must not stay behind
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.File);
@@ -212,18 +213,105 @@ TEST(Zip, SizeAndCountBoundsRefuseBeforeWriting)
     EXPECT_EQ(many.Count(), 0);
 }
 
+// A link already in the target folder: no folder is made through it, not even the
+// parents of a deeper entry, and the entries before it are not left behind.
 TEST(Zip, ALinkInTheTargetFolderDoesNotLeadOut)
 {
     test::TTempFolder t;
     WriteFile(t / "src/f.txt", "x");
     TZipFile zip;
-    zip.SetEntryName(zip.AddFile(t / "src/f.txt"), "sub/f.txt");
+    zip.SetEntryName(zip.AddFile(t / "src/f.txt"), "first.txt");
+    zip.SetEntryName(zip.AddFile(t / "src/f.txt"), "sub/deeper/still/f.txt");
     zip.SaveArchive(t / "a.zip");
-    fs::create_directories(t / "target");
-    fs::create_directories(t / "elsewhere");
-    fs::create_directory_symlink(t / "elsewhere", t / "target/sub");
-    EXPECT_THROW(zip.ExtractAll(t / "target"), EZipFile);
-    EXPECT_FALSE(Exists(t / "elsewhere/f.txt"));
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile ? "link to a file" : "link to a folder");
+        test::TTempFolder u;
+        fs::create_directories(u / "target");
+        fs::create_directories(u / "elsewhere");
+        if (toFile) {
+            WriteFile(u / "elsewhere/file", "kept");
+            fs::create_symlink(u / "elsewhere/file", u / "target/sub");
+        } else {
+            fs::create_directory_symlink(u / "elsewhere", u / "target/sub");
+        }
+        try {
+            zip.ExtractAll(u / "target");
+            FAIL() << "extracted";
+        } catch (const EZipFile& e) {
+            EXPECT_NE(std::string(e.what()).find("outside the target folder"), std::string::npos) << e.what();
+        }
+        using TTree = std::map<std::string, std::string>;
+        EXPECT_EQ(Tree(u / "elsewhere"), (toFile ? TTree{{"file", "kept"}} : TTree{}));
+        // The target holds the link alone (no first.txt, no staging folder).
+        EXPECT_TRUE(fs::is_symlink(u / "target/sub"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(u / "target"), fs::directory_iterator()), 1);
+    }
+}
+
+// Overwriting replaces a file by a new one: a hard link to the old file elsewhere keeps
+// its bytes, a link in the file's place is replaced instead of followed.
+TEST(Zip, OverwriteReplacesFilesWithoutWritingThroughLinks)
+{
+    test::TTempFolder t;
+    WriteFile(t / "src/hard.txt", "new hard");
+    WriteFile(t / "src/soft.txt", "new soft");
+    TZipFile zip;
+    zip.AddFile(t / "src/hard.txt");
+    zip.AddFile(t / "src/soft.txt");
+    zip.SaveArchive(t / "a.zip");
+    WriteFile(t / "outside/hard.txt", "outside hard");
+    WriteFile(t / "outside/soft.txt", "outside soft");
+    fs::create_directories(t / "dst");
+    fs::create_hard_link(t / "outside/hard.txt", t / "dst/hard.txt");
+    fs::create_symlink(t / "outside/soft.txt", t / "dst/soft.txt");
+    zip.OverwriteExisting = true;
+    zip.ExtractAll(t / "dst");
+    EXPECT_EQ(ReadFile(t / "dst/hard.txt"), "new hard");
+    EXPECT_EQ(ReadFile(t / "dst/soft.txt"), "new soft");
+    EXPECT_FALSE(fs::is_symlink(t / "dst/soft.txt"));
+    EXPECT_EQ(ReadFile(t / "outside/hard.txt"), "outside hard");
+    EXPECT_EQ(ReadFile(t / "outside/soft.txt"), "outside soft");
+    EXPECT_EQ(Tree(t / "dst").size(), 2u);  // no staging folder left
+}
+
+// All or nothing: a failing entry puts back the files that earlier entries replaced and
+// removes those they added, with the folders made for them.
+TEST(Zip, AFailingEntryLeavesTheTargetAsItWas)
+{
+    test::TTempFolder t;
+    WriteFile(t / "dst/first.txt", "old first");
+    WriteFile(t / "dst/keep.txt", "untouched");
+    const auto before = Tree(t / "dst");
+    TZipFile zip;
+    zip.OpenArchive(Crafted() + "good-then-corrupt.zip");
+    zip.OverwriteExisting = true;
+    EXPECT_THROW(zip.ExtractAll(t / "dst"), EZipFile);
+    EXPECT_EQ(Tree(t / "dst"), before);
+
+    // Refused at the place of a later entry (a file exists, no overwriting): same.
+    WriteFile(t / "src/a.txt", "a");
+    WriteFile(t / "src/b.txt", "b");
+    TZipFile two;
+    two.SetEntryName(two.AddFile(t / "src/a.txt"), "new/a.txt");
+    two.SetEntryName(two.AddFile(t / "src/b.txt"), "keep.txt");
+    two.SaveArchive(t / "two.zip");
+    EXPECT_THROW(two.ExtractAll(t / "dst"), EZipFile);
+    EXPECT_EQ(Tree(t / "dst"), before);
+}
+
+// Archives with 128 bytes of other data before their first entry open and extract.
+TEST(Zip, AnArchiveAfterAStubOpens)
+{
+    test::TTempFolder t;
+    TZipFile zip;
+    zip.OpenArchive(Crafted() + "prefix128.zip");
+    ASSERT_EQ(zip.Count(), 2);
+    zip.ExtractAll(t / "out");
+    EXPECT_EQ(ReadFile(t / "out/sub/b.txt"), "second\n");
+    std::string a;
+    for (int i = 0; i < 20; ++i)
+        a += "after the prefix\n";
+    EXPECT_EQ(ReadFile(t / "out/a.txt"), a);
 }
 
 TEST(Zip, EventsFollowEveryEntryAndTheBackgroundSaveReportsItsEnd)

@@ -92,3 +92,27 @@ with open(path("truncated.zip"), "rb") as f:
 cd = whole.rfind(b"PK\x01\x02")
 with open(path("truncated.zip"), "wb") as f:
     f.write(whole[: cd + 20])
+
+# 128 bytes of leading data before an archive whose offsets count from its own start
+# (the old installers' stub): must open and extract.
+with zipfile.ZipFile(path("plain.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("a.txt", "after the prefix\n" * 20)
+    z.writestr("sub/b.txt", "second\n")
+with open(path("plain.zip"), "rb") as f:
+    plain = f.read()
+with open(path("prefix128.zip"), "wb") as f:
+    f.write(b"\x00" * 128 + plain)
+
+# A good entry, then one whose data is corrupted: nothing of the first may remain.
+with zipfile.ZipFile(path("good-then-corrupt.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("first.txt", "written first\n")
+    z.writestr("sub/second.bin", b"".join(bytes([i % 251]) * 7 for i in range(4000)))
+
+
+def flip_second(b):
+    second = b.find(b"PK\x03\x04", 4)
+    name_len, extra_len = struct.unpack_from("<HH", b, second + 26)
+    b[second + 30 + name_len + extra_len + 20] ^= 0x55
+
+
+patch("good-then-corrupt.zip", flip_second)
