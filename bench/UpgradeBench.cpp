@@ -1,6 +1,8 @@
 // Upgrade packages: verifying a package's signature against reading its bytes once
-// (the baseline), and extracting a package against copying its files.
+// (the baseline), and extracting a package against copying its files. The upgrade list:
+// reading and listing a long list (its time must grow with the entries, not their square).
 #include "upgrade/PackageSignature.h"
+#include "upgrade/UpgradesXML.h"
 #include "archive/Zip.h"
 
 #include <benchmark/benchmark.h>
@@ -91,5 +93,22 @@ void BM_ExtractPackage(benchmark::State& state)
         zip.ExtractAll(target);
 }
 BENCHMARK(BM_ExtractPackage)->Unit(benchmark::kMillisecond);
+
+// A list of n upgrades with their four notes; 40,000 is past the cap and refused.
+void BM_ReadAndListUpgrades(benchmark::State& state)
+{
+    std::string text = "<upgrades>";
+    for (int i = 0; i < state.range(0); ++i)
+        text += "<upgrade name=\"Kivo.9.0." + std::to_string(i) + ".zip\" v1=\"9\" v2=\"0\" bld=\"" + std::to_string(i) +
+                "\" minbld=\"0\" lastWrite=\"20260301120000\" beta=\"false\" date=\"20260302093000\">"
+                "<info>fr</info><info>de</info><info>en</info><info>it</info></upgrade>";
+    text += "</upgrades>";
+    for (auto _ : state) {
+        kivo::TUpgradesXML list;
+        const bool read = list.LoadFromText(text);
+        benchmark::DoNotOptimize(read ? list.ListUpgrades(false, false, 2, 0, 0, 1).size() : 0);
+    }
+}
+BENCHMARK(BM_ReadAndListUpgrades)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -84,6 +84,12 @@ bool TUpgradesXML::LoadFromText(const std::string& text)
     pugi::xml_document doc;
     if (!doc.load_buffer(text.data(), text.size()) || !doc.document_element())
         return false;
+    std::size_t entries = 0;
+    for (pugi::xml_node e : doc.document_element().children("upgrade")) {
+        (void)e;
+        if (++entries > kMaxUpgradeEntries)
+            return false;
+    }
     Doc.reset(doc);
     return true;
 }
@@ -124,7 +130,11 @@ void TUpgradesXML::AddUpgrade(const std::string& packagePath, int v1, const std:
 
 TUpgradeInfo TUpgradesXML::ReadUpgrade(int index) const
 {
-    const pugi::xml_node e = Element(index);
+    return ReadUpgrade(Element(index));
+}
+
+TUpgradeInfo TUpgradesXML::ReadUpgrade(const pugi::xml_node& e)
+{
     TUpgradeInfo u;
     u.Name = e.attribute("name").value();
     u.V1 = IntAttribute(e, "v1", -1);
@@ -152,8 +162,13 @@ void TUpgradesXML::DeleteUpgrade(const std::string& folder, int index)
 
 std::vector<std::string> TUpgradesXML::GetInfos(int index) const
 {
+    return GetInfos(Element(index));
+}
+
+std::vector<std::string> TUpgradesXML::GetInfos(const pugi::xml_node& e)
+{
     std::vector<std::string> infos;
-    for (pugi::xml_node c : Element(index).children())
+    for (pugi::xml_node c : e.children())
         if (c.type() == pugi::node_element)
             infos.push_back(c.text().get());
     return infos;
@@ -173,9 +188,9 @@ std::vector<TUpgradeInfo2> TUpgradesXML::ListUpgrades(bool showBeta, bool showAl
 {
     std::vector<TUpgradeInfo2> list;
     const std::int64_t running = UpgradeVersionNumber(major, minor, build);
-    for (int i = 0, n = Count(); i < n; ++i) {
+    for (pugi::xml_node e : Doc.document_element().children("upgrade")) {  // one walk, not one per entry
         TUpgradeInfo2 u;
-        u.Upgrade = ReadUpgrade(i);
+        u.Upgrade = ReadUpgrade(e);
         u.Version = UpgradeVersionNumber(u.Upgrade.V1, u.Upgrade.V2, u.Upgrade.Bld);
         if (!showAll && u.Version <= running)
             continue;
@@ -185,7 +200,7 @@ std::vector<TUpgradeInfo2> TUpgradesXML::ListUpgrades(bool showBeta, bool showAl
         u.Caption = date.substr(0, 4) + "." + date.substr(4, 2) + "." + date.substr(6, 2) + " " + date.substr(8, 2) + ":" +
                     date.substr(10, 2) + ": v. " + std::to_string(u.Upgrade.V1) + "." + std::to_string(u.Upgrade.V2) +
                     " build " + std::to_string(u.Upgrade.Bld) + (u.Upgrade.Beta ? " (beta)" : "");
-        std::vector<std::string> infos = GetInfos(i);
+        std::vector<std::string> infos = GetInfos(e);
         if (language >= 0 && language < static_cast<int>(infos.size()))
             u.Info = infos[static_cast<std::size_t>(language)];
         list.push_back(std::move(u));

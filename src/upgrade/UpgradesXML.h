@@ -11,6 +11,7 @@
 //
 // Dates are local times written "yyyymmddhhnnss". Reading defaults: a missing
 // "v1", "v2" or "bld" is -1, "minbld" 0, "beta" true.
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <pugixml.hpp>
@@ -45,11 +46,16 @@ std::int64_t UpgradeVersionNumber(int v1, int v2, int bld);
 std::string FormatUpgradeDate(std::time_t t);
 std::time_t ParseUpgradeDate(const std::string& text);
 
+// The most "upgrade" elements a list may hold; a longer list is refused as malformed
+// (a real list grows by a few entries a year).
+inline constexpr std::size_t kMaxUpgradeEntries = 10000;
+
 class TUpgradesXML {
 public:
     // Reads the file; a missing, unreadable, empty or malformed file gives an empty list.
     explicit TUpgradesXML(const std::string& fileName = "");
-    // Replaces the document by a list text (a downloaded list); false when malformed.
+    // Replaces the document by a list text (a downloaded list); false when malformed or
+    // longer than kMaxUpgradeEntries.
     bool LoadFromText(const std::string& text);
 
     int Count() const;
@@ -69,6 +75,8 @@ public:
 
 private:
     pugi::xml_node Element(int index) const;
+    static TUpgradeInfo ReadUpgrade(const pugi::xml_node& e);
+    static std::vector<std::string> GetInfos(const pugi::xml_node& e);
     pugi::xml_document Doc;
 };
 

@@ -107,6 +107,27 @@ TEST(UpgradesXML, WrittenListsReadBackAndDefaultsHold)
     EXPECT_TRUE(u.Beta);
 }
 
+// A list at the cap reads and lists; one entry more is refused as a whole, so a crafted
+// list cannot hold the upgrade window for its reading.
+TEST(UpgradesXML, AListLongerThanTheCapIsRefused)
+{
+    auto listOf = [](std::size_t n) {
+        std::string text = "<upgrades>";
+        for (std::size_t i = 0; i < n; ++i)
+            text += "<upgrade name=\"p" + std::to_string(i) + ".zip\" v1=\"9\" v2=\"0\" bld=\"" + std::to_string(i) +
+                    "\" beta=\"false\"><info>fr</info><info>de</info></upgrade>";
+        return text + "</upgrades>";
+    };
+    TUpgradesXML list;
+    ASSERT_TRUE(list.LoadFromText(listOf(kMaxUpgradeEntries)));
+    const auto offered = list.ListUpgrades(false, false, 1, 0, 0, 1);
+    ASSERT_EQ(offered.size(), kMaxUpgradeEntries);
+    EXPECT_EQ(offered.back().Upgrade.Name, "p" + std::to_string(kMaxUpgradeEntries - 1) + ".zip");
+    EXPECT_EQ(offered.back().Info, "de");
+    EXPECT_FALSE(list.LoadFromText(listOf(kMaxUpgradeEntries + 1)));
+    EXPECT_EQ(list.Count(), static_cast<int>(kMaxUpgradeEntries));  // the list read before stays
+}
+
 TEST(UpgradeCheck, NetworkErrorTextNamesTheCause)
 {
     auto key = [](const std::string& k) { return "<" + k + ">"; };
