@@ -2,11 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -168,7 +171,9 @@ public:
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        // An https address may only lead to https addresses.
+        const bool secure = StartsWithNoCase(request.Url, "https://");
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(curl, CURLOPT_MAXREDIRS, static_cast<long>(o.MaxRedirects));
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -229,6 +234,12 @@ public:
         curl_easy_getinfo(curl, CURLINFO_CONDITION_UNMET, &unmet);
         char* effective = nullptr;
         curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
+        char* next = nullptr;
+        curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &next);
+        // The refused address is the redirect's target, or where libcurl stopped.
+        std::string refusedRedirect;
+        if (secure && code == CURLE_UNSUPPORTED_PROTOCOL)
+            refusedRedirect = next != nullptr ? next : effective != nullptr ? effective : "an http address";
         result.EffectiveUrl = effective != nullptr ? effective : request.Url;
         result.HttpCode = http;
         result.ETag = t.ETag;
@@ -237,6 +248,12 @@ public:
         curl_slist_free_all(headers);
         curl_easy_cleanup(curl);
 
+        if (!refusedRedirect.empty()) {
+            result.Status = THttpStatus::InsecureRedirect;
+            result.Error = "The server redirected the secure address to an insecure one (" + refusedRedirect +
+                           "); the download was refused";
+            return result;
+        }
         if (code != CURLE_OK) {
             result.Status = Classify(code, t);
             if (proxyCode == 407 || (code == CURLE_RECV_ERROR && proxyCode >= 400)) {
@@ -263,18 +280,52 @@ public:
     }
 };
 
-// A temporary file next to the destination, unique, removed unless released.
+// The prefix of the temporary files of downloads to a destination: ".<name>." followed
+// by mkstemp's six characters.
+std::string TempPrefix(const std::filesystem::path& destination)
+{
+    return "." + destination.filename().string() + ".";
+}
+
+// Removes the temporary files that earlier downloads to the destination left behind
+// (the program was killed): those of the program's own pattern that no running
+// download holds locked.
+void SweepStaleTemporaries(const std::string& destination)
+{
+    const std::filesystem::path dest(destination);
+    const std::string prefix = TempPrefix(dest);
+    std::error_code ec;
+    const std::filesystem::path folder = dest.parent_path().empty() ? "." : dest.parent_path();
+    for (const auto& item : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = item.path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const int fd = ::open(item.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(item.path().c_str());
+        ::close(fd);
+    }
+}
+
+// A temporary file next to the destination, unique, removed unless released. It stays
+// locked until it is renamed or removed, so that another download's sweep leaves it be.
 class TTempFile {
 public:
     explicit TTempFile(const std::string& destination)
     {
         std::filesystem::path dest(destination);
-        Path = (dest.parent_path() / ("." + dest.filename().string() + ".XXXXXX")).string();
+        Path = (dest.parent_path() / (TempPrefix(dest) + "XXXXXX")).string();
         const int fd = ::mkstemp(Path.data());
         if (fd < 0) {
             Path.clear();
             return;
         }
+        LockFd = ::dup(fd);
+        if (LockFd >= 0)
+            ::flock(LockFd, LOCK_EX | LOCK_NB);
         File = ::fdopen(fd, "wb");
         if (File == nullptr)
             ::close(fd);
@@ -284,6 +335,8 @@ public:
         Close();
         if (!Path.empty())
             ::unlink(Path.c_str());
+        if (LockFd >= 0)
+            ::close(LockFd);
     }
     TTempFile(const TTempFile&) = delete;
     TTempFile& operator=(const TTempFile&) = delete;
@@ -312,7 +365,27 @@ public:
 private:
     std::string Path;
     std::FILE* File = nullptr;
+    int LockFd = -1;  // holds the lock while the file is closed but not yet renamed
 };
+
+// Keeps the first bytes of a body for Options.CheckStart.
+void KeepStart(std::string& start, const char* data, std::size_t size)
+{
+    if (start.size() < kBodyStartBytes)
+        start.append(data, std::min(size, kBodyStartBytes - start.size()));
+}
+
+// Applies Options.CheckStart to a complete body.
+void CheckBodyStart(THttpResult& result, const THttpOptions& options, const std::string& start)
+{
+    if (!result.Ok() || !options.CheckStart)
+        return;
+    std::string refused = options.CheckStart(start);
+    if (!refused.empty()) {
+        result.Status = THttpStatus::BadContent;
+        result.Error = std::move(refused);
+    }
+}
 
 } // namespace
 
@@ -351,15 +424,21 @@ THttpResult THttpClient::Get(const std::string& url, const std::string& destinat
         const auto folder = std::filesystem::path(destination).parent_path();
         if (!folder.empty())
             std::filesystem::create_directories(folder, ec);
+        SweepStaleTemporaries(destination);
         TTempFile temp(destination);
         if (!temp.IsOpen()) {
             result.Status = THttpStatus::FileError;
             result.Error = "Unable to create a temporary file next to " + destination + ": " + std::strerror(errno);
             return result;
         }
-        const THttpTransport::TSink sink = [&temp](const char* data, std::size_t size) { return temp.Write(data, size); };
+        std::string start;
+        const THttpTransport::TSink sink = [&temp, &start](const char* data, std::size_t size) {
+            KeepStart(start, data, size);
+            return temp.Write(data, size);
+        };
         result = Transport->Fetch(Request(url, options), sink, progress);
         const bool closed = temp.Close();
+        CheckBodyStart(result, options, start);
         if (result.Status != THttpStatus::Ok)
             return result;
         if (!closed || !temp.RenameTo(destination)) {
@@ -383,6 +462,7 @@ THttpResult THttpClient::GetText(const std::string& url, const THttpOptions& opt
             return true;
         };
         result = Transport->Fetch(Request(url, options), sink, progress);
+        CheckBodyStart(result, options, body.substr(0, kBodyStartBytes));
         if (result.Ok())
             result.Body = std::move(body);
     } catch (const std::exception& e) {
@@ -406,6 +486,8 @@ std::string HttpStatusName(THttpStatus status)
     case THttpStatus::TooLarge: return "Too large";
     case THttpStatus::Cancelled: return "Cancelled";
     case THttpStatus::FileError: return "File error";
+    case THttpStatus::BadContent: return "Unexpected content";
+    case THttpStatus::InsecureRedirect: return "Insecure redirect";
     }
     return "Unknown";
 }

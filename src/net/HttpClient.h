@@ -18,7 +18,12 @@
 //   renamed onto the destination only when the whole body arrived with status 200. Any
 //   other outcome (304, error, cancel, too large, broken connection) removes the
 //   temporary file and leaves an existing destination untouched.
-// - Redirects are followed up to MaxRedirects, only to http and https addresses.
+// - Redirects are followed up to MaxRedirects, only to http and https addresses, and
+//   never from https to plain http (InsecureRedirect): what was asked for over TLS
+//   arrives over TLS or not at all.
+// - A stale temporary file of an earlier download to the same destination (a killed
+//   program's) is removed when the next download starts; one still being written by a
+//   running download is left alone (it holds a lock on it).
 #include "net/ProxyParams.h"
 
 #include <cstdint>
@@ -27,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kivo {
@@ -43,7 +49,13 @@ struct THttpOptions {
     std::string UserAgent;                       // empty: "Kivo"
     std::vector<std::string> Headers;            // extra "Name: value" lines
     std::string CaFile;                          // extra trusted authorities (PEM), for tests
+    // Judges a complete body by its first bytes (at most kBodyStartBytes) before it is
+    // taken: an empty answer accepts it, a text refuses it (BadContent, the text as Error).
+    std::function<std::string(std::string_view start)> CheckStart;
 };
+
+// How many first bytes of a body CheckStart sees.
+inline constexpr std::size_t kBodyStartBytes = 16;
 
 // How a request ended.
 enum class THttpStatus {
@@ -58,6 +70,8 @@ enum class THttpStatus {
     TooLarge,         // the body exceeds MaxBytes
     Cancelled,        // the progress callback returned false
     FileError,        // the temporary or destination file could not be written
+    BadContent,       // the body is not what was asked for (Options.CheckStart refused it)
+    InsecureRedirect, // an https address redirected to a plain http one
 };
 
 // The outcome of a request.

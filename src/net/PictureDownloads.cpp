@@ -12,11 +12,28 @@ THttpOptions PictureOptions()
     THttpOptions o;
     o.UserAgent = kPictureUserAgent;
     o.MaxBytes = kPictureMaxBytes;
-    o.Headers = {"Accept: text/html, */*"};
+    o.Headers = {"Accept: image/png, image/jpeg, image/gif"};
+    o.CheckStart = [](std::string_view start) {
+        return IsPictureStart(start) ? std::string()
+                                     : std::string("The answer is not a PNG, JPEG or GIF picture; the cached picture is kept");
+    };
     return o;
 }
 
 } // namespace
+
+bool IsPictureStart(std::string_view start)
+{
+    static constexpr std::string_view kSignatures[] = {
+        std::string_view("\x89PNG\r\n\x1a\n", 8),  // PNG
+        std::string_view("\xff\xd8\xff", 3),         // JPEG
+        "GIF87a", "GIF89a",                          // GIF
+    };
+    for (std::string_view signature : kSignatures)
+        if (start.substr(0, signature.size()) == signature)
+            return true;
+    return false;
+}
 
 std::vector<THttpResult> DownloadPictures(THttpClient& client, const std::vector<TPictureJob>& jobs,
                                           const std::string& folder, const TPictureDownloadEvents& events)

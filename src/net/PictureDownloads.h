@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kivo {
@@ -15,6 +16,11 @@ namespace kivo {
 inline constexpr const char* kPictureUserAgent = "Mozilla/5.0 (compatible; Kivo)";
 // The largest picture taken, in bytes.
 inline constexpr std::uint64_t kPictureMaxBytes = 20ull << 20;
+
+// True when the bytes start like a picture the program shows: PNG, JPEG or GIF. Every
+// picture download is checked with it, so that a page a captive portal or a server's
+// error handler sends with status 200 never replaces a cached picture.
+bool IsPictureStart(std::string_view start);
 
 // One picture of a bulk download.
 struct TPictureJob {
@@ -34,8 +40,9 @@ struct TPictureDownloadEvents {
 
 // Fetches the pictures in order into `folder` (created with its parents; throws
 // std::runtime_error "Unable to create directory" when that fails). A cached picture is
-// asked for with If-Modified-Since its file time and kept when the server answers 304
-// or anything but 200; a failed picture does not stop the others. Answers the outcome
+// asked for with If-Modified-Since its file time and kept when the server answers 304,
+// anything but 200, or a body that is not a picture (BadContent); a failed picture does
+// not stop the others. Answers the outcome
 // of each picture tried (fewer than the jobs when stopped).
 std::vector<THttpResult> DownloadPictures(THttpClient& client, const std::vector<TPictureJob>& jobs,
                                           const std::string& folder, const TPictureDownloadEvents& events = {});

@@ -9,7 +9,10 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace kivo {
 namespace {
@@ -224,6 +227,62 @@ TEST(HttpClientTls, TrustsOnlyVerifiedCertificates)
         EXPECT_NE(r.Error.find("certificate was refused"), std::string::npos) << r.Error;
         EXPECT_FALSE(std::filesystem::exists(root / "b.xml"));
     }
+}
+
+// What was asked for over TLS arrives over TLS: a redirect from https to plain http is
+// refused (file and text downloads alike), one from https to https is followed.
+TEST(HttpClientTls, RefusesARedirectFromHttpsToPlainHttp)
+{
+    test::TTempFolder root;
+    test::MakeSelfSignedCertificate(root / "server.pem", root / "server.key");
+    test::TLocalHttpServer http;
+    AddRoutes(*http.Server);
+    http.Start();
+    test::TLocalHttpServer https(root / "server.pem", root / "server.key");
+    AddRoutes(*https.Server);
+    const std::string plain = http.Url("/ok");
+    https.Server->Get("/to-http", [plain](const httplib::Request&, httplib::Response& res) { res.set_redirect(plain); });
+    https.Start();
+    THttpClient client;
+    client.Proxy = TProxyParams{};
+    client.CaFile = root / "server.pem";
+    WriteFile(root / "lib.cel", "OLD");
+
+    const THttpResult file = client.Get(https.Url("/to-http"), root / "lib.cel");
+    EXPECT_EQ(file.Status, THttpStatus::InsecureRedirect) << file.Error;
+    EXPECT_NE(file.Error.find(plain), std::string::npos) << file.Error;
+    EXPECT_EQ(ReadFile(root / "lib.cel"), "OLD");
+    const THttpResult text = client.GetText(https.Url("/to-http"));
+    EXPECT_EQ(text.Status, THttpStatus::InsecureRedirect) << text.Error;
+    EXPECT_TRUE(text.Body.empty());
+
+    const THttpResult secure = client.GetText(https.Url("/redirect"));
+    EXPECT_TRUE(secure.Ok()) << secure.Error;
+    EXPECT_EQ(secure.Body, kBody);
+}
+
+// Temporary files that a killed download left beside its destination go when the next
+// download there starts; one that a running download holds, and other files, stay.
+TEST_F(HttpClientTest, StaleTemporaryFilesOfKilledDownloadsAreSwept)
+{
+    WriteFile(Folder + ".target.xml.a1B2c3", std::string(1000, 'k'));  // killed earlier
+    WriteFile(Folder + ".target.xml.a1B2c3d", "not ours");                // another pattern
+    WriteFile(Folder + ".other.xml.a1B2c3", "another destination's");
+    WriteFile(Folder + ".target.xml.Zz9Zz9", "being written");
+    const int busy = ::open((Folder + ".target.xml.Zz9Zz9").c_str(), O_RDONLY);
+    ASSERT_GE(busy, 0);
+    ASSERT_EQ(::flock(busy, LOCK_EX | LOCK_NB), 0);
+
+    const THttpResult r = Client.Get(Http.Url("/missing"), Target);  // even a failing download sweeps
+    EXPECT_EQ(r.Status, THttpStatus::HttpError);
+    EXPECT_FALSE(test::Exists(Folder + ".target.xml.a1B2c3"));
+    EXPECT_TRUE(test::Exists(Folder + ".target.xml.a1B2c3d"));
+    EXPECT_TRUE(test::Exists(Folder + ".other.xml.a1B2c3"));
+    EXPECT_TRUE(test::Exists(Folder + ".target.xml.Zz9Zz9"));
+    ::close(busy);
+    EXPECT_TRUE(Client.Get(Http.Url("/ok"), Target).Ok());
+    EXPECT_FALSE(test::Exists(Folder + ".target.xml.Zz9Zz9"));
+    EXPECT_EQ(FileCount(Folder), 3);
 }
 
 TEST(HttpClientProxy, GoesThroughAnAuthenticatingProxyAndNeverShowsThePassword)
