@@ -85,7 +85,7 @@ public:
             "update", "Install the manufacturers' libraries that the materials-database service offers in a newer "
                       "edition than the installed ones");
         AddLibraryOptions(*Update, Library);
-        Update->add_option("--service", Service, "Address of the materials-database service")->required();
+        Update->add_option("--service", Service, "Address of the materials-database service")->capture_default_str();
         Update->add_flag("--dry-run", DryRun, "Only list what would be installed");
         Update->add_option("--ca-file", CaFile, "Also trust the certificate authorities of this PEM file");
     }
@@ -134,7 +134,7 @@ public:
                 text.Ok() ? InstallLibrary(f, text.Body, *library) : TInstallResult{false, text.Error, {}};
             if (r.Installed) {
                 ++installed;
-                out << "installed as " << r.Path << "\n";
+                out << "installed as " << r.Path << " from " << text.EffectiveUrl << "\n";
             } else if (!r.Error.empty()) {
                 ++failed;
                 out << "error: " << r.Error << "\n";
@@ -157,7 +157,7 @@ private:
     static constexpr std::uint64_t kMaxLibraryBytes = 256u << 20;
     CLI::App* Update = nullptr;
     TLibraryOptions Library;
-    std::string Service;
+    std::string Service = kDefaultMaterialsServiceUrl;
     std::string CaFile;
     bool DryRun = false;
 };

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <pugixml.hpp>
+#include <unordered_set>
 
 namespace kivo {
 namespace {
@@ -34,16 +35,17 @@ int LibraryClassOfCompany(const std::string& id)
     return 1;
 }
 
-// The library's name as a file name: characters that a file name cannot hold become "_".
+// The library's name as a file name: characters that a file name cannot hold become "_",
+// leading dots and blanks go.
 std::string FileNameOf(const std::string& name)
 {
     std::string out = Trim(name);
     for (char& c : out)
         if (std::string_view("/\\:*?\"<>|;[]").find(c) != std::string_view::npos || static_cast<unsigned char>(c) < 32)
             c = '_';
-    if (out == "." || out == "..")
-        out.clear();
-    return out;
+    // No leading dots: a hidden file would load as a library that the user never sees.
+    const auto visible = out.find_first_not_of(". ");
+    return visible == std::string::npos ? std::string() : out.substr(visible);
 }
 
 void Compare(TFileInfo& f, const TMaterialsDB* db, const TMaterialList& library)
@@ -82,6 +84,7 @@ std::vector<TFileInfo> ParseProducerIndex(const std::string& xml)
     if (version > 1)
         throw EMatDBUpdateError("Version of index file too recent, please update your application");
     std::vector<TFileInfo> files;
+    std::unordered_set<std::string> seen;  // company identifiers, upper case without braces
     for (const pugi::xml_node company : root.children()) {
         if (company.type() != pugi::node_element)
             continue;
@@ -91,6 +94,12 @@ std::vector<TFileInfo> ParseProducerIndex(const std::string& xml)
         f.CompanyId = ReadAttributeDef(company, "id", "");
         if (!IsGuidText(f.CompanyId, true))
             throw EMatDBUpdateError("invalid index file (company id \"" + f.CompanyId + "\")");
+        // The program's own and the user's identifiers are never a manufacturer's; one
+        // company twice would install over its own first download and lose the backup.
+        if (LibraryClassOfCompany(f.CompanyId) != 1)
+            throw EMatDBUpdateError("invalid index file (company id \"" + f.CompanyId + "\" is reserved)");
+        if (!seen.insert(UpperCase(RemoveBraces(f.CompanyId))).second)
+            throw EMatDBUpdateError("invalid index file (company id \"" + f.CompanyId + "\" listed twice)");
         f.Name = ReadAttributeDef(company, "name", "???");
         double date = 0;
         if (TryInvariantToFloat(Trim(ReadAttributeDef(company, "KnownCRD", "0")), date))
@@ -157,6 +166,10 @@ TInstallResult InstallLibrary(const TFileInfo& file, const std::string& text, co
         TMaterialsDB db(nullptr, false, 5);
         if (db.LoadFromText(text, file.Name) != mdbOk) {
             result.Error = db.LastError();
+            return result;
+        }
+        if (db.Count() == 0) {
+            result.Error = "The library holds no entries; the installed library is kept";
             return result;
         }
         db.SetLibraryClass(LibraryClassOfCompany(db.CompanyId()));

@@ -7,7 +7,7 @@
 // Producer index:
 //   <MaterialsDBIndex verXML="1">
 //     <company id="{GUID}" name="Maker" KnownCRD="40360" KnownVersion="3"
-//              href="http://service/download/maker.cel">Description</company>
+//              href="https://service/download/maker.cel">Description</company>
 //   </MaterialsDBIndex>
 #include <stdexcept>
 #include <string>
@@ -41,6 +41,8 @@ struct TFileInfo {
     bool FromIndex = true;    // false for registered files
 };
 
+// The address of the public materials-database service, unless the settings name another.
+inline constexpr const char* kDefaultMaterialsServiceUrl = "https://www.materialsdb.org/";
 // The file name of the index under the service's address.
 inline constexpr const char* kProducerIndexPath = "download/ProducerIndex.xml";
 // The option section of the registered library files (key: file name, value: path).
@@ -50,7 +52,9 @@ inline constexpr const char* kMaterialsDBFilesSection = "MaterialsDBFiles";
 std::string ProducerIndexUrl(const std::string& serviceUrl);
 // The companies of an index. Throws EMatDBUpdateError "invalid index file (unknown tag
 // "x")", "Version of index file too recent, please update your application" (verXML
-// above 1 or absent), "invalid index file (company id "x")", or the XML parser's text.
+// above 1 or absent), "invalid index file (company id "x")" (not a GUID), "... "x" is
+// reserved)" (the program's own or the user's identifier), "... "x" listed twice)", or
+// the XML parser's text.
 std::vector<TFileInfo> ParseProducerIndex(const std::string& xml);
 // True when a library of that version and date should replace the installed one.
 bool IsNewer(int remoteVersion, double remoteDate, int localVersion, double localDate);
@@ -70,11 +74,12 @@ struct TInstallResult {
     std::string Error;       // why not, when not and not merely up to date
     std::string Path;        // the new file
 };
-// Checks the downloaded text as a materials database (a text that does not read, or an
-// index entry's library of another company, is refused and nothing changes); when the
-// installed counterpart is missing or older, sets it aside (".old"), writes the text
-// to "<name>.cel" (or "zzz.<GUID>.cel") in the library's materials folder, and puts the
-// old file back when writing fails. Never throws.
+// Checks the downloaded text as a materials database (a text that does not read, one
+// without entries, or an index entry's library of another company, is refused and
+// nothing changes); when the installed counterpart is missing or older, sets it aside
+// (".old"), writes the text to "<name>.cel" (the name without leading dots and blanks,
+// or "zzz.<GUID>.cel" when that is empty or taken) in the library's materials folder,
+// and puts the old file back when writing fails. Never throws.
 TInstallResult InstallLibrary(const TFileInfo& file, const std::string& text, const TMaterialList& library);
 
 } // namespace kivo

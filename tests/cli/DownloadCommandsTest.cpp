@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -67,7 +68,8 @@ TEST_F(DownloadCommandsTest, PicturesAreFetchedOnceThenAskedForConditionally)
                              "<webinfo lang=\"de\" mime=\"image/png\" href=\"" + Service.Url("/pics/de.png") + "\"/>") +
                   Picture(b, "<webinfo mime=\"image/png\" href=\"" + Service.Url("/pics/b.png") + "\"/>") +
                   "</materials>\n");
-    Service.Put("/pics/a.jpg", "JPEG");
+    const std::string jpeg = std::string("\xff\xd8\xff\xe0", 4) + "JPEG";
+    Service.Put("/pics/a.jpg", jpeg);
     const std::vector<std::string> base = {"pictures", "fetch", "--library-folder", Mct, "--cache-folder", Root / "cache"};
 
     // b.png is missing on the server: reported, the other picture still comes.
@@ -75,7 +77,7 @@ TEST_F(DownloadCommandsTest, PicturesAreFetchedOnceThenAskedForConditionally)
     EXPECT_EQ(run.code, 1) << run.err;
     EXPECT_NE(run.out.find("2 pictures: 1 fetched, 0 unchanged, 1 failed"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("404"), std::string::npos);
-    EXPECT_EQ(ReadFile(Root / "cache/" + MD5Text(first, 1) + ".jpg"), "JPEG");
+    EXPECT_EQ(ReadFile(Root / "cache/" + MD5Text(first, 1) + ".jpg"), jpeg);
     EXPECT_EQ(Service.HitsOf("/pics/de.png"), 0);
 
     std::vector<std::string> onlyA = base;
@@ -89,6 +91,14 @@ TEST_F(DownloadCommandsTest, PicturesAreFetchedOnceThenAskedForConditionally)
     german.insert(german.end(), {"--lang", "de"});
     run = RunCliArgs(german);
     EXPECT_NE(run.out.find("2 pictures: 0 fetched, 1 unchanged, 1 failed"), std::string::npos) << run.out;
+
+    // A page in place of a picture (a captive portal) is no picture: failed, not stored.
+    Service.Put("/pics/b.png", "<!DOCTYPE html><html>Sign in</html>");
+    run = RunCliArgs(base);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.out.find("2 pictures: 0 fetched, 1 unchanged, 1 failed"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("not a PNG, JPEG or GIF picture"), std::string::npos) << run.out;
+    EXPECT_FALSE(std::filesystem::exists(Root / "cache/" + MD5Text(Service.Url("/pics/b.png"), 1) + ".png"));
 }
 
 TEST_F(DownloadCommandsTest, UpdateInstallsOnlyNewerCompleteLibraries)
@@ -113,6 +123,9 @@ TEST_F(DownloadCommandsTest, UpdateInstallsOnlyNewerCompleteLibraries)
         {"cut short", test::MakerLibrary(kMaker, 2, 40100, "New wool").substr(0, 300), 1, "error: "},
         {"another company", test::MakerLibrary("6B6B6B6B-0000-4000-8000-00000000000B", 2, 40100, "New wool"), 1,
          "is not the one of company"},
+        {"no entries", "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<materials company=\"Maker\" companyid=\"" +
+                           kMaker + "\" ver=\"2\" crd=\"40100\" verXML=\"2\">\n</materials>\n",
+         1, "holds no entries"},
     };
     for (const TCase& c : broken) {
         SCOPED_TRACE(c.Name);
@@ -132,6 +145,7 @@ TEST_F(DownloadCommandsTest, UpdateInstallsOnlyNewerCompleteLibraries)
     run = Update();
     EXPECT_EQ(run.code, 0) << run.err << run.out;
     EXPECT_NE(run.out.find("1 installed, 0 failed"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("from " + Service.Url("/libs/maker.cel")), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("library reloaded: 1 materials"), std::string::npos) << run.out;
     EXPECT_NE(ReadFile(Mct + "Maker.cel").find("New wool"), std::string::npos);
     EXPECT_NE(ReadFile(Mct + "Maker.old").find("Old wool"), std::string::npos);
@@ -142,6 +156,23 @@ TEST_F(DownloadCommandsTest, UpdateInstallsOnlyNewerCompleteLibraries)
     EXPECT_EQ(run.code, 0);
     EXPECT_NE(run.out.find("up to date"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("0 newer, 0 installed"), std::string::npos) << run.out;
+}
+
+// An index name is no path: the library of "../../x" lands in the materials folder
+// under a visible name, never as a hidden file there or a file elsewhere.
+TEST_F(DownloadCommandsTest, IndexNamesBecomeVisibleFileNamesInTheMaterialsFolder)
+{
+    const std::string other = "6B6B6B6B-0000-4000-8000-00000000000B";
+    Service.PutIndex(test::TMaterialsService::IndexEntry(other, "../../x", 40100, 1, Service.Url("/libs/x.cel")));
+    Service.Put("/libs/x.cel", test::MakerLibrary(other, 1, 40100, "Dotted wool"));
+    const TCliRun run = Update();
+    EXPECT_EQ(run.code, 0) << run.err << run.out;
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Mct))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"Maker.cel", "_.._x.cel"}));
+    EXPECT_FALSE(std::filesystem::exists(Root / "x.cel"));
 }
 
 TEST_F(DownloadCommandsTest, AnUnusableIndexIsReported)
@@ -156,6 +187,14 @@ TEST_F(DownloadCommandsTest, AnUnusableIndexIsReported)
         {"<MaterialsDBIndex verXML=\"1\"><company id=\"nope\"/></MaterialsDBIndex>",
          "invalid index file (company id \"nope\")"},
         {"<MaterialsDBIndex", "invalid index file ("},
+        // The program's own and the user's identifiers, and one company twice.
+        {"<MaterialsDBIndex verXML=\"1\"><company id=\"00000000-0000-0000-0000-000000000000\"/></MaterialsDBIndex>",
+         "invalid index file (company id \"00000000-0000-0000-0000-000000000000\" is reserved)"},
+        {"<MaterialsDBIndex verXML=\"1\"><company id=\"{ffffffff-ffff-ffff-ffff-ffffffffffff}\"/></MaterialsDBIndex>",
+         "is reserved"},
+        {"<MaterialsDBIndex verXML=\"1\"><company id=\"" + kMaker + "\"/><company id=\"{" + kMaker +
+             "}\"/></MaterialsDBIndex>",
+         "listed twice"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Index);
