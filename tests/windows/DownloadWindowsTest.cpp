@@ -36,6 +36,8 @@ namespace kivo {
 namespace {
 
 const std::string kMaker = "5A5A5A5A-0000-4000-8000-00000000000A";
+// A picture as the server sends it: the PNG signature, then anything.
+const std::string kPngA = std::string("\x89PNG\r\n\x1a\n", 8) + "A";
 
 QByteArray Bytes(const std::string& s) { return QByteArray(s.data(), static_cast<qsizetype>(s.size())); }
 
@@ -165,6 +167,9 @@ private slots:
         QCOMPARE(statuses->topLevelItem(0)->text(1), QStringLiteral("Fait"));
         QVERIFY2(statuses->topLevelItem(1)->text(1).startsWith(QStringLiteral("Erreur: ")),
                  qPrintable(statuses->topLevelItem(1)->text(1)));
+        // Each library says where it came from.
+        QCOMPARE(statuses->topLevelItem(0)->text(2), QString::fromStdString(service.Url("/libs/maker.cel")));
+        QCOMPARE(statuses->topLevelItem(1)->text(2), QString::fromStdString(service.Url("/libs/other.cel")));
         QVERIFY(w.Installed());
         const QString mct = sandbox.Program() + QStringLiteral("MCT/");
         QVERIFY(ReadAll(mct + QStringLiteral("Maker.cel")).find("New wool") != std::string::npos);
@@ -203,6 +208,8 @@ private slots:
         QTRY_VERIFY(w.button(QWizard::FinishButton)->isEnabled());
         QVERIFY(w.Installed());
         QVERIFY(ReadAll(sandbox.Program() + QStringLiteral("MCT/Shared.cel")).find("Shared wool") != std::string::npos);
+        QCOMPARE(w.findChild<QTreeWidget*>(QStringLiteral("lvDownload"))->topLevelItem(0)->text(2),
+                 QString::fromStdString(shared / "Shared.cel"));
 
         // Registering and forgetting files on the index page.
         TfmMatDBUpdate again(dm->Materials(), QString::fromStdString(service.Url("/")));
@@ -247,7 +254,7 @@ private slots:
         test::TKivoSandbox sandbox;
         auto dm = sandbox.StartDataModule();
         test::TMaterialsService service;
-        service.Put("/a.png", "PNG-A");
+        service.Put("/a.png", kPngA);
         const std::vector<TPictureJob> jobs = {{service.Url("/a.png"), "a.png"}, {service.Url("/gone.png"), "g.png"}};
         const QString folder = sandbox.User() + QStringLiteral("cache/");
         TfmLoadImages w(jobs, folder);
@@ -257,7 +264,7 @@ private slots:
         QVERIFY(!w.Busy());
         QCOMPARE(w.Results()[0].Status, THttpStatus::Ok);
         QCOMPARE(w.Results()[1].Status, THttpStatus::HttpError);
-        QCOMPARE(ReadAll(folder + QStringLiteral("a.png")), std::string("PNG-A"));
+        QCOMPARE(ReadAll(folder + QStringLiteral("a.png")), kPngA);
         QVERIFY(!QFile::exists(folder + QStringLiteral("g.png")));
         QCOMPARE(w.findChild<QProgressBar*>(QStringLiteral("pb"))->value(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(close->text().endsWith(QStringLiteral(" [9s]")), 3000);

@@ -174,7 +174,7 @@ QWizardPage* TfmMatDBUpdate::BuildDownloadPage()
     DownloadList = new QTreeWidget(page);
     DownloadList->setObjectName(QStringLiteral("lvDownload"));
     DownloadList->setRootIsDecorated(false);
-    DownloadList->setColumnCount(2);
+    DownloadList->setColumnCount(3);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(DownloadList);
     return page;
@@ -193,7 +193,8 @@ void TfmMatDBUpdate::AfterTranslate(int)
                                 "le service de la base de données des matériaux."));
     FileList->setHeaderLabels({DictText("fld_Name", "Nom"), DictText("MatDBRemoteDate", "Date publiée"),
                                DictText("MatDBLocalDate", "Date installée"), DictText("MatDBAddress", "Adresse")});
-    DownloadList->setHeaderLabels({DictText("fld_Name", "Nom"), DictText("MatDBStatus", "Etat")});
+    DownloadList->setHeaderLabels(
+        {DictText("fld_Name", "Nom"), DictText("MatDBStatus", "Etat"), DictText("MatDBSource", "Provenance")});
     ShowProxy();
 }
 
@@ -341,12 +342,15 @@ void TfmMatDBUpdate::RemoveLibraryFile()
         UnregisterLibraryFile(FileList->indexOfTopLevelItem(FileList->currentItem()));
 }
 
-void TfmMatDBUpdate::SetStatus(std::size_t index, const QString& status)
+void TfmMatDBUpdate::SetStatus(std::size_t index, const QString& status, const QString& source)
 {
     for (int row = 0; row < DownloadList->topLevelItemCount(); ++row) {
         QTreeWidgetItem* item = DownloadList->topLevelItem(row);
-        if (item->data(0, Qt::UserRole).toULongLong() == index)
-            item->setText(1, status);
+        if (item->data(0, Qt::UserRole).toULongLong() != index)
+            continue;
+        item->setText(1, status);
+        if (!source.isEmpty())
+            item->setText(2, source);
     }
 }
 
@@ -363,6 +367,7 @@ void TfmMatDBUpdate::StartDownloads()
         auto* item = new QTreeWidgetItem(DownloadList);
         item->setText(0, Q(Infos[i].Name));
         item->setText(1, DictText("waiting", "en attente"));
+        item->setText(2, Q(Infos[i].Address));
         item->setData(0, Qt::UserRole, static_cast<qulonglong>(i));
     }
     DownloadList->header()->resizeSections(QHeaderView::ResizeToContents);
@@ -382,6 +387,7 @@ void TfmMatDBUpdate::StartDownloads()
             PostToUi(this, [this, i, running] { SetStatus(i, running); });
             std::string text;
             std::string error;
+            std::string source = f.Address;  // where the library came from, after redirects
             if (!f.FromIndex) {
                 // A registered shared file: read as it is now.
                 std::ifstream in(f.Address, std::ios::binary);
@@ -396,6 +402,8 @@ void TfmMatDBUpdate::StartDownloads()
                     text = r.Body;
                 else
                     error = r.Error;
+                if (!r.EffectiveUrl.empty())
+                    source = r.EffectiveUrl;
             }
             PostToUi(this, [this, i, loading] { SetStatus(i, loading); });
             TInstallResult installed;
@@ -404,8 +412,8 @@ void TfmMatDBUpdate::StartDownloads()
             else
                 installed.Error = error;
             const bool ok = installed.Error.empty();
-            PostToUi(this, [this, i, ok, installed, done, failed] {
-                SetStatus(i, ok ? done : failed + QStringLiteral(": ") + Q(installed.Error));
+            PostToUi(this, [this, i, ok, installed, done, failed, source] {
+                SetStatus(i, ok ? done : failed + QStringLiteral(": ") + Q(installed.Error), Q(source));
                 if (installed.Installed)
                     AnyInstalled = true;
             });

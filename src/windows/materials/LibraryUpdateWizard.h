@@ -2,7 +2,8 @@
 // The update wizard of manufacturers' libraries: an introduction with the proxy
 // settings, the producer index of the materials-database service compared with the
 // installed libraries (newer ones ticked), and the download page where each ticked
-// library is fetched, checked and installed. Downloads run off the UI thread.
+// library is fetched, checked and installed, with the address (after redirects) or the
+// file it came from. Downloads run off the UI thread.
 #include "materials/MatDBUpdate.h"
 #include "translation/Translater.h"
 #include "windows/shared/Background.h"
@@ -57,7 +58,8 @@ private:
     void IndexArrived(const struct THttpResult& result);
     void FillIndexList();
     void StartDownloads();
-    void SetStatus(std::size_t index, const QString& status);
+    // Shows the status of a library of the download page and, when given, where it came from.
+    void SetStatus(std::size_t index, const QString& status, const QString& source = QString());
     void AddLibraryFile();
     void RemoveLibraryFile();
     bool AnyTicked() const;

@@ -29,7 +29,7 @@ QString ProxyDescription()
 
 QString MaterialsServiceUrl()
 {
-    const std::string def = "http://www.materialsdb.org/";
+    const std::string def = kDefaultMaterialsServiceUrl;
     return Q(dmVaromel != nullptr ? dmVaromel->ReadSetting("MaterialsDB", "ServiceUrl", def) : def);
 }
 
