@@ -263,6 +263,33 @@ void RestoreBackup(const std::string& path, std::string_view ext, int options, s
 
 // --- safe rewrites ----------------------------------------------------------------
 
+int LockTemporary(int fd)
+{
+    const int lock = ::dup(fd);
+    if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lock);
+        return -1;
+    }
+    return lock;
+}
+
+void SweepStaleTemporaries(const std::string& folder, const std::string& prefix, std::size_t suffixLength)
+{
+    std::error_code ec;
+    for (const auto& item : fs::directory_iterator(folder.empty() ? "." : folder, ec)) {
+        const std::string name = item.path().filename().string();
+        if (name.size() != prefix.size() + suffixLength || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const int fd = ::open(item.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st{};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(item.path().c_str());
+        ::close(fd);
+    }
+}
+
 namespace {
 
 std::string RandomSuffix()
@@ -311,11 +338,28 @@ void SyncFolder(const std::string& path)
 
 namespace {
 
-// Writes the bytes to a new temporary file beside the path, with the mode of the file
-// at the path when there is one, and flushes it to disk. Returns the temporary path.
-std::string WriteTempBeside(const std::string& path, std::string_view bytes)
+// A finished temporary file beside its path, locked until it is renamed or removed so
+// that another save's sweep leaves it alone.
+struct TTempBeside {
+    std::string Path;
+    int Lock = -1;
+    TTempBeside() = default;
+    TTempBeside(const TTempBeside&) = delete;
+    TTempBeside& operator=(const TTempBeside&) = delete;
+    ~TTempBeside()
+    {
+        if (Lock >= 0)
+            ::close(Lock);
+    }
+};
+
+// Writes the bytes to a new temporary file beside the path (path + ".tmp" + 8 hex
+// digits), with the mode of the file at the path when there is one, and flushes it to
+// disk. Stale temporary files of earlier saves of the path go first.
+void WriteTempBeside(const std::string& path, std::string_view bytes, TTempBeside& out)
 {
-    std::string temp;
+    SweepStaleTemporaries(ExtractFilePath(path), ExtractFileName(path) + ".tmp", 8);
+    std::string& temp = out.Path;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
         temp = path + ".tmp" + RandomSuffix();
@@ -324,6 +368,7 @@ std::string WriteTempBeside(const std::string& path, std::string_view bytes)
         if (fd < 0 && (errno != EEXIST || attempt == 10))
             ThrowFileError("Cannot create file \"" + path + "\"", errno);
     }
+    out.Lock = LockTemporary(fd);
     try {
         struct stat st{};
         if (StatPath(path, st) && S_ISREG(st.st_mode))
@@ -341,7 +386,6 @@ std::string WriteTempBeside(const std::string& path, std::string_view bytes)
         ::unlink(temp.c_str());
         throw;
     }
-    return temp;
 }
 
 // Renames the finished temporary file over the path and makes the rename durable.
@@ -359,7 +403,9 @@ void MoveIntoPlace(const std::string& temp, const std::string& path)
 
 void WriteFileAtomic(const std::string& path, std::string_view bytes)
 {
-    MoveIntoPlace(WriteTempBeside(path, bytes), path);
+    TTempBeside temp;
+    WriteTempBeside(path, bytes, temp);
+    MoveIntoPlace(temp.Path, path);
 }
 
 void KeepBackup(const std::string& path, std::string_view ext, int generations)
@@ -403,14 +449,15 @@ void SaveWithBackup(const std::string& path, std::string_view bytes, std::string
     const std::string file = Trim(path);
     // New content first, whole and on disk; then the backups; then the switch. At
     // every moment the path holds the old or the new file.
-    const std::string temp = WriteTempBeside(file, bytes);
+    TTempBeside temp;
+    WriteTempBeside(file, bytes, temp);
     try {
         KeepBackup(file, ext, generations);
     } catch (...) {
-        ::unlink(temp.c_str());
+        ::unlink(temp.Path.c_str());
         throw;
     }
-    MoveIntoPlace(temp, file);
+    MoveIntoPlace(temp.Path, file);
 }
 
 // --- locks ------------------------------------------------------------------------

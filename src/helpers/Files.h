@@ -35,8 +35,19 @@ void SetAside(const std::string& path, std::string_view ext, int options, std::s
 // Throws EFileError unless kBackupSwallowErrors.
 void RestoreBackup(const std::string& path, std::string_view ext, int options, std::string& backupPath);
 
+// Temporary files of the program's own (a save's, a download's) are locked while they
+// exist. LockTemporary takes that lock on a second descriptor of the open file, which
+// keeps it after the writing descriptor is closed; close the answer (-1 on failure)
+// once the file is renamed or removed.
+int LockTemporary(int fd);
+// Removes the files of the folder named prefix + suffixLength more characters that no
+// running program holds locked: what a killed save or download left behind. Links and
+// folders are left alone. Never throws.
+void SweepStaleTemporaries(const std::string& folder, const std::string& prefix, std::size_t suffixLength);
+
 // Writes the bytes to a temporary file beside the path, flushes it to disk and
-// renames it over the path, so the old or the new content survives a crash.
+// renames it over the path, so the old or the new content survives a crash. Stale
+// temporary files of earlier, killed saves of the path are removed first.
 // Throws EFileError on failure (the temporary file is removed).
 void WriteFileAtomic(const std::string& path, std::string_view bytes);
 // Keeps a copy of the file as its newest backup (path + ext) while the file stays in

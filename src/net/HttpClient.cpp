@@ -1,5 +1,7 @@
 #include "net/HttpClient.h"
 
+#include "helpers/Files.h"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -8,8 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -288,26 +288,11 @@ std::string TempPrefix(const std::filesystem::path& destination)
 }
 
 // Removes the temporary files that earlier downloads to the destination left behind
-// (the program was killed): those of the program's own pattern that no running
-// download holds locked.
-void SweepStaleTemporaries(const std::string& destination)
+// (the program was killed); those of running downloads are locked and stay.
+void SweepStaleDownloads(const std::string& destination)
 {
     const std::filesystem::path dest(destination);
-    const std::string prefix = TempPrefix(dest);
-    std::error_code ec;
-    const std::filesystem::path folder = dest.parent_path().empty() ? "." : dest.parent_path();
-    for (const auto& item : std::filesystem::directory_iterator(folder, ec)) {
-        const std::string name = item.path().filename().string();
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        const int fd = ::open(item.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(item.path().c_str());
-        ::close(fd);
-    }
+    SweepStaleTemporaries(dest.parent_path().string(), TempPrefix(dest), 6);
 }
 
 // A temporary file next to the destination, unique, removed unless released. It stays
@@ -323,9 +308,7 @@ public:
             Path.clear();
             return;
         }
-        LockFd = ::dup(fd);
-        if (LockFd >= 0)
-            ::flock(LockFd, LOCK_EX | LOCK_NB);
+        LockFd = LockTemporary(fd);
         File = ::fdopen(fd, "wb");
         if (File == nullptr)
             ::close(fd);
@@ -424,7 +407,7 @@ THttpResult THttpClient::Get(const std::string& url, const std::string& destinat
         const auto folder = std::filesystem::path(destination).parent_path();
         if (!folder.empty())
             std::filesystem::create_directories(folder, ec);
-        SweepStaleTemporaries(destination);
+        SweepStaleDownloads(destination);
         TTempFile temp(destination);
         if (!temp.IsOpen()) {
             result.Status = THttpStatus::FileError;

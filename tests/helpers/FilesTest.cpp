@@ -2,11 +2,13 @@
 #include "helpers/Files.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kivo;
 namespace fs = std::filesystem;
@@ -211,6 +213,28 @@ TEST_F(Files, WriteFileAtomic)
     fs::create_directories(Path("taken/inner"));
     EXPECT_THROW(WriteFileAtomic(Path("taken"), "x"), EFileError);
     EXPECT_EQ(Names(), (std::set<std::string>{"w.txt", "taken"}));   // no temporary left behind
+}
+
+// A save killed between its temporary file and the rename leaves that file behind; the
+// next save of the same path removes it, but not one that a running save holds, nor
+// files of other names.
+TEST_F(Files, ASaveSweepsTheTemporaryFilesOfKilledSaves)
+{
+    Write("w.cel.tmp0123abcd", std::string(4096, 'k'));
+    Write("w.cel.tmp0123abcd.keep", "not ours");
+    Write("v.cel.tmp0123abcd", "another file's");
+    Write("w.cel.tmpfedcba98", "being written");
+    const int busy = ::open(Path("w.cel.tmpfedcba98").c_str(), O_RDONLY);
+    ASSERT_GE(busy, 0);
+    const int lock = LockTemporary(busy);
+    ASSERT_GE(lock, 0);
+    ::close(busy);  // the lock outlives the descriptor it was taken from
+
+    SaveWithBackup(Path("w.cel"), "saved");
+    EXPECT_EQ(Names(), (std::set<std::string>{"w.cel", "w.cel.tmp0123abcd.keep", "v.cel.tmp0123abcd", "w.cel.tmpfedcba98"}));
+    ::close(lock);
+    WriteFileAtomic(Path("w.cel"), "again");
+    EXPECT_EQ(Names(), (std::set<std::string>{"w.cel", "w.cel.tmp0123abcd.keep", "v.cel.tmp0123abcd"}));
 }
 
 TEST_F(Files, SaveWithBackup)
