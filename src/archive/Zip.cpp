@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -498,6 +499,25 @@ struct TCommitLog {
     std::vector<std::string> CreatedFolders;
 };
 
+// The name of an extraction's hidden folder inside the target, before mkdtemp's six characters.
+constexpr const char* kStagingPrefix = ".kivo-extract-";
+
+// Removes the hidden folders of extractions into the target that were killed: those
+// that no running extraction holds locked.
+void SweepStaleStaging(const fs::path& root)
+{
+    const std::string prefix = kStagingPrefix;
+    std::error_code ec;
+    for (const auto& item : fs::directory_iterator(root, ec)) {
+        const std::string name = item.path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        TFd fd(::open(item.path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd.Fd >= 0 && ::flock(fd.Fd, LOCK_EX | LOCK_NB) == 0)
+            fs::remove_all(item.path(), ec);
+    }
+}
+
 // Refuses, before anything is written, an entry whose way into the target folder passes
 // a link or a file, or whose place holds a folder, or a file while overwriting is off.
 void CheckTargets(const TZipFile& zip, const std::vector<TPlan>& plans, int rootFd, const std::string& root)
@@ -709,10 +729,15 @@ void TZipFile::ExtractEntries(const std::vector<int>& indexes, const std::string
         throw EZipFile("Error while opening for write " + root.string() + " : " + std::strerror(errno));
     CheckTargets(*this, plans, rootFd.Fd, root.string());
 
-    // Written into a fresh folder inside the target first, then moved into place.
-    std::string staging = (root / ".kivo-extract-XXXXXX").string();
+    // Written into a fresh folder inside the target first, then moved into place. The
+    // folder is locked while the extraction runs; those of killed extractions go.
+    SweepStaleStaging(root);
+    std::string staging = (root / (kStagingPrefix + std::string("XXXXXX"))).string();
     if (::mkdtemp(staging.data()) == nullptr)
         throw EZipFile("Error while opening for write " + root.string() + " : " + std::strerror(errno));
+    TFd stagingLock(::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (stagingLock.Fd >= 0)
+        ::flock(stagingLock.Fd, LOCK_EX | LOCK_NB);
     // Its "new" folder holds the entries, its "old" folder the files they replace.
     TCommitLog log;
     TFd newFd, oldFd;

@@ -11,7 +11,10 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -297,6 +300,29 @@ TEST(Zip, AFailingEntryLeavesTheTargetAsItWas)
     two.SaveArchive(t / "two.zip");
     EXPECT_THROW(two.ExtractAll(t / "dst"), EZipFile);
     EXPECT_EQ(Tree(t / "dst"), before);
+}
+
+// An extraction that was killed leaves its hidden folder in the target; the next
+// extraction there removes it, but not the folder of one still running.
+TEST(Zip, TheFoldersOfKilledExtractionsAreSwept)
+{
+    test::TTempFolder t;
+    WriteFile(t / "src/a.txt", "a");
+    TZipFile zip;
+    zip.AddFile(t / "src/a.txt");
+    zip.SaveArchive(t / "a.zip");
+    WriteFile(t / "dst/.kivo-extract-Ab12Cd/new/kivo", std::string(10000, 'k'));
+    WriteFile(t / "dst/.kivo-extract-Ef34Gh/new/kivo", "running");
+    WriteFile(t / "dst/.kivo-extract-mine", "not of the pattern");
+    const int running = ::open((t / "dst/.kivo-extract-Ef34Gh").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(running, 0);
+    ASSERT_EQ(::flock(running, LOCK_EX | LOCK_NB), 0);
+    zip.ExtractAll(t / "dst");
+    ::close(running);
+    EXPECT_FALSE(Exists(t / "dst/.kivo-extract-Ab12Cd"));
+    EXPECT_TRUE(Exists(t / "dst/.kivo-extract-Ef34Gh/new/kivo"));
+    EXPECT_TRUE(Exists(t / "dst/.kivo-extract-mine"));
+    EXPECT_EQ(ReadFile(t / "dst/a.txt"), "a");
 }
 
 // Archives with 128 bytes of other data before their first entry open and extract.
