@@ -51,6 +51,12 @@ struct TLocationDefaults {
 // The defaults of this machine and user, with the environment overrides applied.
 TLocationDefaults SystemLocationDefaults();
 
+// Whether a setting says where code or data is downloaded from or which keys vouch for
+// it (upgrade list, package and news addresses, trusted keys, the signing key file, the
+// materials-database service): such a setting is read only from option files that
+// nobody but root and the user can have written (OnlyUserOrRootCanChange).
+bool IsTrustSetting(std::string_view section, std::string_view key);
+
 // A setting and the location whose option file gave it.
 struct TSettingValue {
     TDataLocation Location;

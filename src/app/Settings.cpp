@@ -1,6 +1,11 @@
 // Settings over the three option files "Kivo.opt": the user's file answers first,
 // then the shared data folder's, then the program folder's, so an administrator can
 // preset a value that every user may override.
+//
+// Settings that say where code or data is downloaded from, or which keys vouch for it
+// (trust settings), answer only from a file that nobody but root and the user can have
+// written: the shared data folder is writable by every user of the machine, and a file
+// another user planted there must not choose a user's upgrades or libraries.
 #include "app/DataLocations.h"
 
 #include "helpers/Files.h"
@@ -9,6 +14,19 @@
 #include "helpers/Text.h"
 
 namespace kivo {
+
+bool IsTrustSetting(std::string_view section, std::string_view key)
+{
+    static const struct {
+        const char* Section;
+        const char* Key;
+    } trust[] = {{"Upgrade", "TrustedKeys"},  {"Upgrade", "ListAddress"},    {"Upgrade", "PackageAddress"},
+                 {"Upgrade", "NewsAddress"},  {"Upgrade", "SigningKeyFile"}, {"MaterialsDB", "ServiceUrl"}};
+    for (const auto& t : trust)
+        if (SameText(section, t.Section) && SameText(key, t.Key))
+            return true;
+    return false;
+}
 
 std::optional<TSettingValue> TDataLocations::FindSetting(std::string_view section, std::string_view key,
                                                          unsigned locations)
@@ -24,6 +42,8 @@ std::optional<TSettingValue> TDataLocations::FindSetting(std::string_view sectio
             continue;
         const std::string file = OptionFileName(l.Location);
         if (file.empty() || !FileExists(file))
+            continue;
+        if (IsTrustSetting(section, key) && !OnlyUserOrRootCanChange(file))
             continue;
         try {
             const TMemIniFileEx ini(file);

@@ -3,6 +3,7 @@
 #include "cli/CliCommand.h"
 
 #include "app/DataLocations.h"
+#include "helpers/Files.h"
 
 #include <CLI/CLI.hpp>
 
@@ -76,6 +77,16 @@ int TSettingsCommand::Run(std::ostream& out, std::ostream& err)
     TDataLocations locations(SystemLocationDefaults());
     if (o.Get->parsed()) {
         const auto found = locations.FindSetting(o.Section, o.Key, SetOf(o.Location));
+        if (IsTrustSetting(o.Section, o.Key)) {
+            // Say which files were passed over, so that an administrator sees why.
+            for (TDataLocation l : {TDataLocation::UserData, TDataLocation::AppData, TDataLocation::App}) {
+                const std::string file = locations.OptionFileName(l);
+                if ((!found || found->Location != l) && (SetOf(o.Location) & SetOf(LocationWord(l))) && !file.empty() &&
+                    FileExists(file) && !OnlyUserOrRootCanChange(file))
+                    err << "kivo-cli: " << file << " is not used for [" << o.Section << "] " << o.Key
+                        << ": users other than root and you can change it\n";
+            }
+        }
         if (!found) {
             err << "kivo-cli: [" << o.Section << "] " << o.Key << " is not set\n";
             return 1;

@@ -2,17 +2,19 @@
 // against an upgrade list address: "http://" or "https://" through the HTTP client and
 // the user's proxy, or a local folder or "file://" address.
 //   upgrade check    --list ADDR [--version 2.0.0] [--beta] [--all] [--lang 2]
-//   upgrade download --list ADDR [--packages ADDR] [--work DIR] [--name PACKAGE] [--key KEY]...
+//   upgrade download --list ADDR [--packages ADDR] [--work DIR] [--name PACKAGE] [--key KEY]... [--reinstall-older]
 //   upgrade verify   PACKAGE [--signature FILE] [--key KEY]... [--key-file PEM]...
-//   upgrade sign     PACKAGE --key-file PRIVATE.pem
+//   upgrade sign     PACKAGE --key-file PRIVATE.pem [--product P] [--as-version 2.4.0]
 #include "cli/CliCommand.h"
 
+#include "helpers/Text.h"
 #include "kivo/Version.h"
 #include "upgrade/PackageSignature.h"
 #include "upgrade/UpgradeCheck.h"
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -45,9 +47,9 @@ private:
     CLI::App* Download = nullptr;
     CLI::App* Verify = nullptr;
     CLI::App* Sign = nullptr;
-    std::string List, Packages, Work = "./", Name, Version = KIVO_VERSION, Package, Signature;
+    std::string List, Packages, Work = "./", Name, Version = KIVO_VERSION, Package, Signature, SignProduct, SignVersion;
     std::vector<std::string> KeyTexts, KeyFiles;
-    bool Beta = false, All = false;
+    bool Beta = false, All = false, ReinstallOlder = false;
     int Language = 2;
 };
 
@@ -74,6 +76,8 @@ void TUpgradeCommand::Add(CLI::App& app)
     Download->add_option("--packages", Packages, "Folder address of the packages (default: the list's)");
     Download->add_option("--work", Work, "Work folder that receives update.bin")->capture_default_str();
     Download->add_option("--name", Name, "Package name (default: the first enabled offer)");
+    Download->add_flag("--reinstall-older", ReinstallOlder,
+                       "Keep a package whose signed version is not newer than the running one (a deliberate downgrade)");
     Verify = Upgrade->add_subcommand("verify", "Check the detached signature of a package");
     Verify->add_option("package", Package, "The package")->required();
     Verify->add_option("--signature", Signature, "The signature file (default: PACKAGE.sig)");
@@ -81,6 +85,8 @@ void TUpgradeCommand::Add(CLI::App& app)
     Sign = Upgrade->add_subcommand("sign", "Write PACKAGE.sig with an Ed25519 private key");
     Sign->add_option("package", Package, "The package")->required();
     Sign->add_option("--key-file", KeyFiles, "The private key (PEM)")->required()->expected(1);
+    Sign->add_option("--product", SignProduct, "The product the package is for (default: from its name)");
+    Sign->add_option("--as-version", SignVersion, "Its version major.minor.build (default: from its name)");
 }
 
 std::vector<std::string> TUpgradeCommand::Keys() const
@@ -95,13 +101,29 @@ std::vector<std::string> TUpgradeCommand::Keys() const
 int TUpgradeCommand::Run(std::ostream& out, std::ostream& err)
 {
     if (Sign->parsed()) {
-        WriteSignatureFile(Package, ReadAll(KeyFiles.at(0)));
-        out << Package << ".sig written\n";
+        TPackageClaim claim;
+        const std::string fileName = std::filesystem::path(Package).filename().string();
+        ClaimFromPackageName(fileName, claim);
+        claim.Name = fileName;
+        if (!SignProduct.empty())
+            claim.Product = SignProduct;
+        if (!SignVersion.empty()) {
+            TPackageClaim version;
+            if (!ParseExpectedPackage("product/" + SignVersion + "/name", version)) {
+                err << "kivo-cli: --as-version " << SignVersion << " is not major.minor.build\n";
+                return 2;
+            }
+            claim.Major = version.Major;
+            claim.Minor = version.Minor;
+            claim.Build = version.Build;
+        }
+        WriteSignatureFile(Package, ReadAll(KeyFiles.at(0)), claim);
+        out << Package << ".sig written: " << claim.Product << " " << claim.VersionText() << " (" << claim.Name << ")\n";
         return 0;
     }
     if (Verify->parsed()) {
         TSignatureCheck check = VerifyFile(Package, Keys(), Signature);
-        (check.Valid() ? out : err) << Package << ": " << check.Message << "\n";
+        (check.Valid() ? out : err) << Package << ": " << TerminalText(check.Message) << "\n";
         return check.Valid() ? 0 : 1;
     }
     TUpgradeSettings s;
@@ -117,16 +139,21 @@ int TUpgradeCommand::Run(std::ostream& out, std::ostream& err)
     s.ShowAll = All;
     s.Language = Language;
     s.TrustedKeys = Keys();
+    s.ReinstallOlder = ReinstallOlder;
     TNetworkUpgradeSource source;
     TUpgradeCheck check(source, s);
     if (!check.FetchList()) {
         err << "kivo-cli: " << check.ListAddress() << ": " << check.ResultCode << " " << check.ResultText << "\n";
         return 1;
     }
+    for (const std::string& refused : check.Refused)
+        err << "kivo-cli: " << check.ListAddress() << ": left out " << TerminalText(refused) << "\n";
     if (Check->parsed()) {
+        // Names and notes come from the server: printed with their control characters replaced.
         for (const TUpgradeChoice& c : check.Choices)
             out << c.Upgrade.Caption << (c.Enabled ? "" : " (needs build " + std::to_string(c.Upgrade.Upgrade.MinBld) + ")")
-                << "\t" << c.Upgrade.Upgrade.Name << (c.Upgrade.Info.empty() ? "" : "\t" + c.Upgrade.Info) << "\n";
+                << "\t" << TerminalText(c.Upgrade.Upgrade.Name)
+                << (c.Upgrade.Info.empty() ? "" : "\t" + TerminalText(c.Upgrade.Info)) << "\n";
         if (check.Choices.empty())
             out << "no upgrade available\n";
         return 0;
@@ -141,17 +168,24 @@ int TUpgradeCommand::Run(std::ostream& out, std::ostream& err)
         err << "kivo-cli: no upgrade " << (Name.empty() ? "available" : Name) << "\n";
         return 1;
     }
+    const std::string name = TerminalText(chosen->Upgrade.Upgrade.Name);
     switch (check.Download(chosen->Upgrade.Upgrade)) {
     case TUpgradeCheck::TDownload::Verified:
-        out << chosen->Upgrade.Upgrade.Name << ": downloaded and verified into " << check.PackageFile() << "\n";
+        out << name << ": downloaded and verified into " << check.PackageFile() << "\n";
+        if (ReinstallOlder)
+            out << name << ": " << TerminalText(check.Message) << "; it will be reinstalled as asked\n";
         return 0;
     case TUpgradeCheck::TDownload::NetworkError:
-        err << "kivo-cli: " << chosen->Upgrade.Upgrade.Name << ": " << check.ResultCode << " " << check.ResultText << "\n";
+        err << "kivo-cli: " << name << ": " << check.ResultCode << " " << TerminalText(check.ResultText) << "\n";
+        return 1;
+    case TUpgradeCheck::TDownload::NotNewer:
+        err << "kivo-cli: " << name << ": " << TerminalText(check.Message)
+            << "; the package is refused (--reinstall-older reinstalls it)\n";
         return 1;
     case TUpgradeCheck::TDownload::Refused:
         break;
     }
-    err << "kivo-cli: " << chosen->Upgrade.Upgrade.Name << ": " << check.Message << "\n";
+    err << "kivo-cli: " << name << ": " << TerminalText(check.Message) << "\n";
     return 1;
 }
 

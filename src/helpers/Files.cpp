@@ -690,4 +690,21 @@ std::string UserId()
     return id;
 }
 
+bool OnlyUserOrRootCanChange(const std::string& path)
+{
+    const uid_t me = ::geteuid();
+    auto ownedSafely = [&](const struct stat& st) { return st.st_uid == me || st.st_uid == 0; };
+    struct stat file {};
+    if (::lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || !ownedSafely(file) ||
+        (file.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return false;
+    std::string folder = ExtractFilePath(path);
+    if (folder.empty())
+        folder = ".";
+    struct stat dir {};
+    if (::stat(folder.c_str(), &dir) != 0 || !ownedSafely(dir))
+        return false;
+    return (dir.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (dir.st_mode & S_ISVTX) != 0;
+}
+
 } // namespace kivo

@@ -19,6 +19,11 @@ std::string ReadFileBytes(const std::string& path);
 bool IsWritable(const std::string& path, bool makeWritable);
 // True when something that is not a folder exists at the path (symbolic links followed).
 bool FileExists(const std::string& path);
+// True when nobody but root and the running user can have written the file: it is owned by
+// one of them, not writable by its group or others, and its folder lets no one else replace
+// it (owned by one of them and not writable by group or others, unless sticky like /tmp).
+// Settings that point at code or data to download are read only from such files.
+bool OnlyUserOrRootCanChange(const std::string& path);
 // True when a folder exists at the path.
 bool DirectoryExists(const std::string& path);
 // Creates the folder and its parents; false on failure.

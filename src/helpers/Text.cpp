@@ -575,4 +575,22 @@ int HexDigitValue(char c)
     return -1;
 }
 
+std::string TerminalText(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        const std::size_t start = pos;
+        char32_t cp = 0;
+        NextCodePoint(s, pos, cp);
+        const bool malformed = pos == start + 1 && static_cast<unsigned char>(s[start]) >= 0x80;
+        if (malformed || cp < 0x20 || cp == 0x7f || (cp >= 0x80 && cp < 0xa0))
+            out += '?';
+        else
+            out.append(s.substr(start, pos - start));
+    }
+    return out;
+}
+
 } // namespace kivo

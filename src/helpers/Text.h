@@ -83,6 +83,12 @@ std::string UTF8Encode(std::u16string_view s);
 // " * / : < > ? \ ` { | } ~; every other byte (UTF-8 sequences included) becomes %XX.
 std::string URLEncode(std::string_view s);
 
+// A text from outside (a server, a downloaded file) made safe to print on a terminal:
+// control characters (C0, DEL, C1, line breaks and tabs included) and bytes that are not
+// UTF-8 each become "?", so no escape sequence reaches the terminal and one record stays
+// one line.
+std::string TerminalText(std::string_view s);
+
 // Encoding conversions at file boundaries. Latin-1 and Windows-1252 bytes to UTF-8
 // (the five codes Windows-1252 leaves undefined become U+0081, U+008D, ...).
 std::string Latin1ToUtf8(std::string_view s);

@@ -240,6 +240,7 @@ public:
         std::string refusedRedirect;
         if (secure && code == CURLE_UNSUPPORTED_PROTOCOL)
             refusedRedirect = next != nullptr ? next : effective != nullptr ? effective : "an http address";
+        curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &result.OsError);
         result.EffectiveUrl = effective != nullptr ? effective : request.Url;
         result.HttpCode = http;
         result.ETag = t.ETag;

@@ -83,6 +83,7 @@ struct THttpResult {
     std::string LastModified;   // its Last-Modified header, as sent
     std::string EffectiveUrl;   // the address after redirects
     std::uint64_t Bytes = 0;    // body bytes received
+    long OsError = 0;           // the system's error number of a failed connection (errno), 0 when none
     std::string Body;           // the body, for GetText only
 
     bool Ok() const { return Status == THttpStatus::Ok; }

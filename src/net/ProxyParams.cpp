@@ -155,6 +155,10 @@ bool LoadProxyParams(TProxyParams& params, const TProxyLocations& locations, TSe
         const std::string path = IncludeTrailingPathDelimiter(*folder) + kProxyFileName;
         if (!FileExists(path))
             continue;
+        // Every download goes through the proxy: a machine-wide file counts only when no
+        // other user can have planted it.
+        if (folder != &locations.UserFolder && !OnlyUserOrRootCanChange(path))
+            continue;
         try {
             bool clearPassword = false;
             if (!ReadProxyFile(path, params, store, clearPassword))

@@ -3,9 +3,11 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 namespace kivo {
 
@@ -48,8 +50,8 @@ std::string Unbase64(std::string text, std::size_t expected)
     return out.size() == expected ? out : std::string();
 }
 
-// The signed text of a file, or empty when the file cannot be read.
-std::string SignedText(const std::string& file)
+// The hex SHA-512 digest of a file, or empty when the file cannot be read.
+std::string FileDigest(const std::string& file)
 {
     std::ifstream in(file, std::ios::binary);
     if (!in)
@@ -67,12 +69,98 @@ std::string SignedText(const std::string& file)
     unsigned int size = 0;
     EVP_DigestFinal_ex(ctx.get(), digest, &size);
     static const char* hex = "0123456789abcdef";
-    std::string text = "Kivo upgrade package\nsha512 ";
+    std::string text;
     for (unsigned i = 0; i < size; ++i) {
         text += hex[digest[i] >> 4];
         text += hex[digest[i] & 15];
     }
-    return text + "\n";
+    return text;
+}
+
+const std::string kStatementForm = "Kivo upgrade package 2";
+
+// A decimal number of at most 9 digits, nothing else.
+bool ParseCount(std::string_view text, int& value)
+{
+    if (text.empty() || text.size() > 9)
+        return false;
+    int v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + (c - '0');
+    }
+    value = v;
+    return true;
+}
+
+bool ParseVersion(std::string_view text, TPackageClaim& claim)
+{
+    const std::size_t a = text.find('.'), b = a == std::string_view::npos ? a : text.find('.', a + 1);
+    if (b == std::string_view::npos)
+        return false;
+    return ParseCount(text.substr(0, a), claim.Major) && ParseCount(text.substr(a + 1, b - a - 1), claim.Minor) &&
+           ParseCount(text.substr(b + 1), claim.Build);
+}
+
+// A text value of the statement: printable, one line.
+bool PlainValue(const std::string& value)
+{
+    for (unsigned char c : value)
+        if (c < 0x20 || c == 0x7f)
+            return false;
+    return !value.empty();
+}
+
+// The signed statement of a claim.
+std::string Statement(const TPackageClaim& c)
+{
+    return kStatementForm + "\nproduct " + c.Product + "\nversion " + c.VersionText() + "\nname " + c.Name +
+           "\nsha512 " + c.Sha512 + "\n";
+}
+
+// Splits a signature file into its statement (every line before "signature ") and the
+// signature's base64; false when it is not of the current form.
+bool SplitSignatureFile(const std::string& text, std::string& statement, std::string& signature)
+{
+    const std::size_t at = text.rfind("\nsignature ");
+    if (text.rfind(kStatementForm + "\n", 0) != 0 || at == std::string::npos)
+        return false;
+    statement = text.substr(0, at + 1);
+    signature = text.substr(at + 11);
+    return true;
+}
+
+// Reads the claim of a statement; false with the reason when a known line is missing or
+// malformed.
+bool ReadStatement(const std::string& statement, TPackageClaim& claim, std::string& why)
+{
+    std::size_t pos = statement.find('\n') + 1;
+    bool version = false;
+    while (pos < statement.size()) {
+        std::size_t end = statement.find('\n', pos);
+        if (end == std::string::npos)
+            end = statement.size();
+        const std::string line = statement.substr(pos, end - pos);
+        pos = end + 1;
+        const std::size_t space = line.find(' ');
+        const std::string key = line.substr(0, space), value = space == std::string::npos ? "" : line.substr(space + 1);
+        if (key == "product")
+            claim.Product = value;
+        else if (key == "name")
+            claim.Name = value;
+        else if (key == "sha512")
+            claim.Sha512 = value;
+        else if (key == "version" && !(version = ParseVersion(value, claim))) {
+            why = "its version \"" + value + "\" is not major.minor.build";
+            return false;
+        }
+    }
+    if (claim.Product.empty() || claim.Name.empty() || claim.Sha512.size() != 128 || !version) {
+        why = "its statement lacks the product, version, name or digest";
+        return false;
+    }
+    return true;
 }
 
 PKey PublicKey(const std::string& key)
@@ -127,31 +215,94 @@ TSigningKeys GenerateSigningKeys()
     return keys;
 }
 
-std::string SignFile(const std::string& file, const std::string& privateKeyPem)
+long long TPackageClaim::VersionNumber() const
+{
+    return static_cast<long long>(Major) * 10000000LL + static_cast<long long>(Minor) * 10000LL + Build;
+}
+
+std::string TPackageClaim::VersionText() const
+{
+    return std::to_string(Major) + "." + std::to_string(Minor) + "." + std::to_string(Build);
+}
+
+bool ClaimFromPackageName(const std::string& name, TPackageClaim& claim)
+{
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".zip") != 0)
+        return false;
+    std::vector<std::string> parts;
+    std::size_t pos = 0;
+    const std::string stem = name.substr(0, name.size() - 4);
+    while (true) {
+        const std::size_t dot = stem.find('.', pos);
+        parts.push_back(stem.substr(pos, dot == std::string::npos ? std::string::npos : dot - pos));
+        if (dot == std::string::npos)
+            break;
+        pos = dot + 1;
+    }
+    TPackageClaim c;
+    if (parts.size() < 4 || parts[0].empty() || !ParseCount(parts[1], c.Major) || !ParseCount(parts[2], c.Minor) ||
+        !ParseCount(parts[3], c.Build))
+        return false;
+    c.Product = parts[0];
+    c.Name = name;
+    claim = c;
+    return true;
+}
+
+std::string SignFile(const std::string& file, const std::string& privateKeyPem, TPackageClaim claim)
 {
     Bio bio(BIO_new_mem_buf(privateKeyPem.data(), static_cast<int>(privateKeyPem.size())), &BIO_free);
     PKey key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr), &EVP_PKEY_free);
     if (!key || EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519)
         throw std::runtime_error("the signing key is not an Ed25519 private key in PEM form");
-    std::string text = SignedText(file);
-    if (text.empty())
+    if (claim.Name.empty())
+        claim.Name = std::filesystem::path(file).filename().string();
+    if (!PlainValue(claim.Product) || !PlainValue(claim.Name) || claim.Major < 0 || claim.Minor < 0 || claim.Build < 0 ||
+        claim.Minor > 999 || claim.Build > 9999)
+        throw std::runtime_error("the package's product, version or name is missing or malformed: " + file);
+    claim.Sha512 = FileDigest(file);
+    if (claim.Sha512.empty())
         throw std::runtime_error("cannot read " + file);
+    const std::string text = Statement(claim);
     MdCtx ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
     unsigned char signature[64];
     std::size_t size = sizeof signature;
     if (EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) <= 0 ||
         EVP_DigestSign(ctx.get(), signature, &size, reinterpret_cast<const unsigned char*>(text.data()), text.size()) <= 0)
         throw std::runtime_error("signing failed");
-    return Base64(signature, size);
+    return text + "signature " + Base64(signature, size) + "\n";
+}
+
+std::string SignFile(const std::string& file, const std::string& privateKeyPem)
+{
+    TPackageClaim claim;
+    const std::string name = std::filesystem::path(file).filename().string();
+    if (!ClaimFromPackageName(name, claim))
+        throw std::runtime_error("the package name " + name +
+                                 " does not say its product and version (product.major.minor.build...zip)");
+    return SignFile(file, privateKeyPem, claim);
+}
+
+namespace {
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path);
+}
+
+} // namespace
+
+void WriteSignatureFile(const std::string& file, const std::string& privateKeyPem, const TPackageClaim& claim)
+{
+    WriteText(file + ".sig", SignFile(file, privateKeyPem, claim));
 }
 
 void WriteSignatureFile(const std::string& file, const std::string& privateKeyPem)
 {
-    std::string signature = SignFile(file, privateKeyPem);
-    std::ofstream out(file + ".sig", std::ios::binary | std::ios::trunc);
-    out << signature << "\n";
-    if (!out.flush())
-        throw std::runtime_error("cannot write " + file + ".sig");
+    WriteText(file + ".sig", SignFile(file, privateKeyPem));
 }
 
 TSignatureCheck VerifyFile(const std::string& file, const std::vector<std::string>& publicKeys,
@@ -160,14 +311,26 @@ TSignatureCheck VerifyFile(const std::string& file, const std::vector<std::strin
     const std::string sigPath = signatureFile.empty() ? file + ".sig" : signatureFile;
     std::ifstream probe(sigPath);
     if (!probe)
-        return {TSignatureState::Missing, "no signature: " + sigPath + " is missing; the package is refused"};
-    std::string signature = Unbase64(ReadText(sigPath), 64);
-    if (signature.empty())
-        return {TSignatureState::Malformed, "the signature " + sigPath + " is not a signature; the package is refused"};
-    std::string text = SignedText(file);
-    if (text.empty())
-        return {TSignatureState::Invalid, "cannot read " + file};
-    bool anyKey = false;
+        return {TSignatureState::Missing, "no signature: " + sigPath + " is missing; the package is refused", {}};
+    const std::string content = ReadText(sigPath);
+    std::string statement, encoded;
+    if (!SplitSignatureFile(content, statement, encoded)) {
+        if (!Unbase64(content, 64).empty())
+            return {TSignatureState::OldForm,
+                    "the package is signed in the old form, which does not say which product and version it is; "
+                    "the package is refused",
+                    {}};
+        return {TSignatureState::Malformed, "the signature " + sigPath + " is not a signature; the package is refused", {}};
+    }
+    const std::string signature = Unbase64(encoded, 64);
+    TPackageClaim claim;
+    std::string why;
+    if (signature.empty() || !ReadStatement(statement, claim, why))
+        return {TSignatureState::Malformed,
+                "the signature " + sigPath + " is not a signature" + (why.empty() ? "" : " (" + why + ")") +
+                    "; the package is refused",
+                {}};
+    bool anyKey = false, signedByTrusted = false;
     for (const std::string& k : publicKeys) {
         PKey key = PublicKey(k);
         if (!key)
@@ -176,13 +339,62 @@ TSignatureCheck VerifyFile(const std::string& file, const std::vector<std::strin
         MdCtx ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
         if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) > 0 &&
             EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
-                             reinterpret_cast<const unsigned char*>(text.data()), text.size()) == 1)
-            return {TSignatureState::Valid, "valid signature"};
+                             reinterpret_cast<const unsigned char*>(statement.data()), statement.size()) == 1) {
+            signedByTrusted = true;
+            break;
+        }
     }
     if (!anyKey)
-        return {TSignatureState::NoKey, "no usable public key to verify the package; the package is refused"};
-    return {TSignatureState::Invalid,
-            "the signature of " + file + " does not match the package or was not made by a trusted key; the package is refused"};
+        return {TSignatureState::NoKey, "no usable public key to verify the package; the package is refused", {}};
+    const std::string refused = "the signature of " + file +
+                                " does not match the package or was not made by a trusted key; the package is refused";
+    if (!signedByTrusted)
+        return {TSignatureState::Invalid, refused, {}};
+    const std::string digest = FileDigest(file);
+    if (digest.empty())
+        return {TSignatureState::Invalid, "cannot read " + file, {}};
+    if (digest != claim.Sha512)
+        return {TSignatureState::Invalid, refused, {}};
+    return {TSignatureState::Valid, "valid signature of " + claim.Product + " " + claim.VersionText() + " (" + claim.Name + ")",
+            claim};
+}
+
+bool ClaimMatches(const TPackageClaim& claim, const std::string& product, int major, int minor, int build,
+                  const std::string& name, std::string& why)
+{
+    if (claim.Product != product) {
+        why = "the package is signed as a package of " + claim.Product + ", not of " + product;
+        return false;
+    }
+    if (claim.Major != major || claim.Minor != minor || claim.Build != build) {
+        why = "the package is signed as version " + claim.VersionText() + ", but offered as " + std::to_string(major) +
+              "." + std::to_string(minor) + "." + std::to_string(build);
+        return false;
+    }
+    if (claim.Name != name) {
+        why = "the package is signed as " + claim.Name + ", but offered as " + name;
+        return false;
+    }
+    return true;
+}
+
+std::string ExpectedPackageText(const TPackageClaim& claim)
+{
+    return claim.Product + "/" + claim.VersionText() + "/" + claim.Name;
+}
+
+bool ParseExpectedPackage(const std::string& text, TPackageClaim& claim)
+{
+    const std::size_t a = text.find('/'), b = a == std::string::npos ? a : text.find('/', a + 1);
+    if (b == std::string::npos || text.find('/', b + 1) != std::string::npos)
+        return false;
+    TPackageClaim c;
+    c.Product = text.substr(0, a);
+    c.Name = text.substr(b + 1);
+    if (c.Product.empty() || c.Name.empty() || !ParseVersion(std::string_view(text).substr(a + 1, b - a - 1), c))
+        return false;
+    claim = c;
+    return true;
 }
 
 const std::string& BuiltInUpgradeKey()

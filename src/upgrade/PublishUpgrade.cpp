@@ -63,7 +63,13 @@ TPublishResult PublishUpgrade(const TPublishRequest& request, const std::functio
         UpgradePackageName(request.ProductName, request.Major, request.Minor, request.Build, result.Newest);
     result.PackagePath = (fs::path(request.Folder) / name).string();
     zip.SaveArchive(result.PackagePath);
-    WriteSignatureFile(result.PackagePath, request.PrivateKeyPem);
+    TPackageClaim claim;
+    claim.Product = request.ProductName;
+    claim.Major = request.Major;
+    claim.Minor = request.Minor;
+    claim.Build = request.Build;
+    claim.Name = name;
+    WriteSignatureFile(result.PackagePath, request.PrivateKeyPem, claim);
     result.ListPath = (fs::path(request.Folder) / UpgradeListName(request.ProductName)).string();
     say("updating " + result.ListPath);
     TUpgradesXML list(result.ListPath);

@@ -1,12 +1,16 @@
 #include "upgrade/Updater.h"
 
-#include "upgrade/PackageSignature.h"
 #include "archive/Zip.h"
+#include "kivo/Version.h"
+#include "upgrade/PackageSignature.h"
 
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
 #include <spawn.h>
 #include <sys/file.h>
 #include <thread>
@@ -20,31 +24,230 @@ namespace kivo {
 
 namespace {
 
-struct TPlaced {
-    fs::path Target;
-    fs::path Backup;  // empty when there was no old file
+const char* const kStaging = ".kivo-update-new";
+const char* const kBackup = ".kivo-update-old";
+const char* const kJournal = ".kivo-update-journal";
+const char* const kInstallLock = ".kivo-update.lock";
+const std::string kJournalForm = "kivo-update journal 1";
+
+// The exclusive lock of a program folder while an install or a recovery runs.
+class TInstallLock {
+public:
+    // wait: seconds to wait for another updater (0: do not wait).
+    TInstallLock(const fs::path& folder, int wait)
+    {
+        Fd = ::open((folder / kInstallLock).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (Fd < 0)
+            return;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(wait);
+        while (::flock(Fd, LOCK_EX | LOCK_NB) != 0) {
+            if (std::chrono::steady_clock::now() >= end) {
+                ::close(Fd);
+                Fd = -1;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+    ~TInstallLock()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+    TInstallLock(const TInstallLock&) = delete;
+    TInstallLock& operator=(const TInstallLock&) = delete;
+    bool Held() const { return Fd >= 0; }
+
+private:
+    int Fd = -1;
 };
+
+struct TJournalEntry {
+    bool Replaces = false;  // an old file was there when the install began
+    std::string Name;
+};
+
+struct TJournal {
+    bool Committed = false;
+    std::vector<TJournalEntry> Entries;
+};
+
+void SyncPath(const fs::path& path)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Writes the journal anew (temporary file, synced, renamed into place, folder synced),
+// so that it is always either the old or the new journal.
+bool WriteJournal(const fs::path& folder, const TJournal& journal)
+{
+    std::string text = kJournalForm + "\nstate " + (journal.Committed ? "committed" : "placing") + "\n";
+    for (const TJournalEntry& e : journal.Entries)
+        text += std::string(e.Replaces ? "replace " : "add ") + e.Name + "\n";
+    text += "end\n";
+    const fs::path tmp = folder / (std::string(kJournal) + ".tmp");
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush())
+            return false;
+    }
+    SyncPath(tmp);
+    std::error_code ec;
+    fs::rename(tmp, folder / kJournal, ec);
+    if (ec)
+        return false;
+    SyncPath(folder);
+    return true;
+}
+
+// Reads a journal; false when there is none or it is not whole (a journal is written
+// whole or not at all, so a torn one cannot occur unless someone else wrote it).
+bool ReadJournal(const fs::path& folder, TJournal& journal)
+{
+    std::ifstream in(folder / kJournal, std::ios::binary);
+    if (!in)
+        return false;
+    std::string line;
+    if (!std::getline(in, line) || line != kJournalForm || !std::getline(in, line))
+        return false;
+    if (line != "state placing" && line != "state committed")
+        return false;
+    journal.Committed = line == "state committed";
+    while (std::getline(in, line)) {
+        if (line == "end")
+            return true;
+        if (line.rfind("replace ", 0) == 0)
+            journal.Entries.push_back({true, line.substr(8)});
+        else if (line.rfind("add ", 0) == 0)
+            journal.Entries.push_back({false, line.substr(4)});
+        else
+            return false;
+    }
+    return false;
+}
+
+// Puts every old file back and takes every new file out, in reverse order: a replaced
+// file whose old copy is in the backup gets it back (over the new one, if placed); an
+// added file is removed once it has left the staging folder. Answers the first failure.
+std::string RollBack(const fs::path& root, const TJournal& journal)
+{
+    const fs::path staging = root / kStaging, backup = root / kBackup;
+    std::string failure;
+    for (auto it = journal.Entries.rbegin(); it != journal.Entries.rend(); ++it) {
+        std::error_code ec;
+        const fs::path target = root / it->Name;
+        if (it->Replaces) {
+            if (fs::exists(fs::symlink_status(backup / it->Name)))
+                fs::rename(backup / it->Name, target, ec);
+        } else if (!fs::exists(fs::symlink_status(staging / it->Name)) && fs::exists(fs::symlink_status(target))) {
+            fs::remove(target, ec);
+        }
+        if (ec && failure.empty())
+            failure = it->Name + ": " + ec.message();
+    }
+    return failure;
+}
+
+// Removes what an install leaves behind once nothing needs it: staging, backup, then
+// the journal last.
+void CleanUp(const fs::path& root)
+{
+    std::error_code ec;
+    fs::remove_all(root / kStaging, ec);
+    fs::remove_all(root / kBackup, ec);
+    fs::remove(root / (std::string(kJournal) + ".tmp"), ec);
+    fs::remove(root / kJournal, ec);
+    SyncPath(root);
+}
 
 } // namespace
 
+TRecovery RecoverInterruptedInstall(const std::string& programFolder, const TUpdateLog& log, bool lockHeld)
+{
+    auto say = [&](const std::string& s) {
+        if (log)
+            log(s);
+    };
+    const fs::path root(programFolder);
+    std::error_code ec;
+    const bool journalThere = fs::exists(root / kJournal, ec);
+    if (!journalThere && !fs::exists(root / kStaging, ec) && !fs::exists(root / kBackup, ec))
+        return TRecovery::Nothing;
+    std::optional<TInstallLock> lock;
+    if (!lockHeld) {
+        lock.emplace(root, 0);
+        if (!lock->Held())
+            return TRecovery::Busy;
+    }
+    TJournal journal;
+    if (!ReadJournal(root, journal)) {
+        if (fs::exists(root / kJournal, ec)) {
+            // Not ours to judge: leave everything as it is, a backup may be needed.
+            say("the install journal " + (root / kJournal).string() + " cannot be read; nothing was changed");
+            return TRecovery::Failed;
+        }
+        CleanUp(root);  // no journal: nothing was put in place yet, leftovers only
+        return TRecovery::Nothing;
+    }
+    if (journal.Committed) {
+        CleanUp(root);
+        say("an interrupted upgrade was finished");
+        return TRecovery::Finished;
+    }
+    const std::string failure = RollBack(root, journal);
+    if (!failure.empty()) {
+        say("an interrupted upgrade could not be rolled back: " + failure + "; the backup is kept");
+        return TRecovery::Failed;
+    }
+    CleanUp(root);
+    say("an interrupted upgrade was rolled back");
+    return TRecovery::RolledBack;
+}
+
 TInstallResult InstallPackage(const std::string& package, const std::string& programFolder,
-                              const std::vector<std::string>& trustedKeys, const TUpdateLog& log)
+                              const std::vector<std::string>& trustedKeys, const TUpdateLog& log,
+                              const TInstallRules& rules)
 {
     auto say = [&](const std::string& s) {
         if (log)
             log(s);
     };
     TInstallResult result;
+    const fs::path root = fs::path(programFolder);
+    TInstallLock lock(root, 600);
+    if (!lock.Held()) {
+        result.Message = "another upgrade is being installed in " + programFolder + "; nothing was changed";
+        return result;
+    }
+    const TRecovery recovery = RecoverInterruptedInstall(programFolder, log, true);
+    if (recovery == TRecovery::Failed) {
+        result.Message = "an interrupted upgrade is still in " + programFolder + "; nothing was changed";
+        return result;
+    }
     TSignatureCheck check = VerifyFile(package, trustedKeys);
     if (!check.Valid()) {
         result.Message = check.Message;
         return result;
     }
-    const fs::path root = fs::path(programFolder);
-    const fs::path staging = root / ".kivo-update-new", backup = root / ".kivo-update-old";
+    std::string why;
+    const TPackageClaim& e = rules.Expected;
+    if (!e.Product.empty() && !ClaimMatches(check.Claim, e.Product, e.Major, e.Minor, e.Build, e.Name, why)) {
+        result.Message = why + "; the package is refused";
+        return result;
+    }
+    if (rules.InstalledVersion >= 0 && check.Claim.VersionNumber() <= rules.InstalledVersion && !rules.ReinstallOlder) {
+        result.Message = "the package is signed as version " + check.Claim.VersionText() +
+                         ", not newer than the installed program; the package is refused";
+        return result;
+    }
+    const fs::path staging = root / kStaging, backup = root / kBackup;
     std::error_code ec;
-    fs::remove_all(staging, ec);
-    fs::remove_all(backup, ec);
+    CleanUp(root);  // no journal is left: leftovers only
     TZipFile zip;
     std::vector<std::string> names;
     try {
@@ -54,52 +257,63 @@ TInstallResult InstallPackage(const std::string& package, const std::string& pro
         for (int i = 0; i < zip.Count(); ++i)
             if (!zip.Entry(i).IsDirectory)
                 names.push_back(fs::path(zip.Entry(i).Name).lexically_normal().generic_string());
-    } catch (const std::exception& e) {
+        for (const std::string& name : names)
+            if (name.find_first_of("\r\n") != std::string::npos)
+                throw std::runtime_error("an entry name holds a line break");
+    } catch (const std::exception& ex) {
         fs::remove_all(staging, ec);
-        result.Message = std::string("the package cannot be extracted: ") + e.what();
+        result.Message = std::string("the package cannot be extracted: ") + ex.what();
         return result;
     }
     std::sort(names.begin(), names.end());
-    std::vector<TPlaced> placed;
+    TJournal journal;
+    for (const std::string& name : names)
+        journal.Entries.push_back({fs::exists(fs::symlink_status(root / name)), name});
+    if (!WriteJournal(root, journal)) {
+        CleanUp(root);
+        result.Message = "cannot write the install journal in " + programFolder + "; nothing was changed";
+        return result;
+    }
     std::string failure;
-    for (const std::string& name : names) {
-        TPlaced p{root / name, {}};
-        std::error_code e;
-        fs::create_directories(p.Target.parent_path(), e);
-        if (!e && fs::exists(fs::symlink_status(p.Target))) {
-            p.Backup = backup / name;
-            fs::create_directories(p.Backup.parent_path(), e);
-            if (!e)
-                fs::rename(p.Target, p.Backup, e);
+    for (const TJournalEntry& entry : journal.Entries) {
+        const fs::path target = root / entry.Name;
+        std::error_code err;
+        fs::create_directories(target.parent_path(), err);
+        if (!err && entry.Replaces) {
+            fs::create_directories((backup / entry.Name).parent_path(), err);
+            if (!err)
+                fs::rename(target, backup / entry.Name, err);
         }
-        if (e) {
-            failure = name + ": " + e.message();
+        if (!err)
+            fs::rename(staging / entry.Name, target, err);
+        if (err) {
+            failure = entry.Name + ": " + err.message();
             break;
         }
-        fs::rename(staging / name, p.Target, e);
-        if (e) {
-            if (!p.Backup.empty())
-                fs::rename(p.Backup, p.Target, ec);
-            failure = name + ": " + e.message();
-            break;
-        }
-        placed.push_back(p);
-        say("installed " + name);
+        say("installed " + entry.Name);
     }
     if (!failure.empty()) {
-        for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
-            fs::remove(it->Target, ec);
-            if (!it->Backup.empty())
-                fs::rename(it->Backup, it->Target, ec);
+        const std::string undo = RollBack(root, journal);
+        if (!undo.empty()) {
+            result.Message = "the upgrade failed (" + failure + ") and could not be rolled back yet (" + undo +
+                             "); the next start finishes the roll back";
+            say(result.Message);
+            return result;
         }
-        fs::remove_all(staging, ec);
-        fs::remove_all(backup, ec);
+        CleanUp(root);
         result.Message = "the upgrade failed and was rolled back: " + failure;
         say(result.Message);
         return result;
     }
-    fs::remove_all(staging, ec);
-    fs::remove_all(backup, ec);
+    journal.Committed = true;
+    if (!WriteJournal(root, journal)) {
+        const std::string undo = RollBack(root, journal);
+        if (undo.empty())
+            CleanUp(root);
+        result.Message = "cannot write the install journal in " + programFolder + "; the upgrade was rolled back";
+        return result;
+    }
+    CleanUp(root);
     result.Ok = true;
     result.Installed = names;
     result.Message = std::to_string(names.size()) + " files installed";
@@ -144,7 +358,7 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
 int RunUpdater(const std::vector<std::string>& arguments, const TUpdateLog& log, bool restart, int lockTimeoutSeconds)
 {
     if (arguments.size() < 3) {
-        log("usage: kivo-update LOCKFILE PROGRAM WORKFOLDER [EXTRA-KEYS]");
+        log("usage: kivo-update LOCKFILE PROGRAM WORKFOLDER [EXTRA-KEYS [PRODUCT/VERSION/NAME [reinstall-older]]]");
         return 2;
     }
     const std::string& lockFile = arguments[0];
@@ -153,13 +367,21 @@ int RunUpdater(const std::vector<std::string>& arguments, const TUpdateLog& log,
     if (!work.empty() && work.back() != '/')
         work += '/';
     const std::string keys = arguments.size() > 3 ? arguments[3] : std::string();
+    TInstallRules rules;
+    rules.InstalledVersion = static_cast<long long>(KIVO_VERSION_MAJOR) * 10000000LL +
+                             static_cast<long long>(KIVO_VERSION_MINOR) * 10000LL + KIVO_VERSION_PATCH;
+    if (arguments.size() > 4 && !arguments[4].empty() && !ParseExpectedPackage(arguments[4], rules.Expected)) {
+        log("the expected package \"" + arguments[4] + "\" is not product/version/name; nothing was changed");
+        return 2;
+    }
+    rules.ReinstallOlder = arguments.size() > 5 && arguments[5] == "reinstall-older";
     log("waiting for the program to exit");
     if (!WaitForUpgradeLock(lockFile, lockTimeoutSeconds)) {
         log("the program did not exit; nothing was changed");
         return 1;
     }
     const std::string folder = fs::path(program).parent_path().string();
-    TInstallResult r = InstallPackage(work + "update.bin", folder, TrustedUpgradeKeys(keys), log);
+    TInstallResult r = InstallPackage(work + "update.bin", folder, TrustedUpgradeKeys(keys), log, rules);
     log(r.Message);
     std::error_code ec;
     fs::remove(work + "update.bin", ec);

@@ -58,6 +58,7 @@ std::string TUpgradeCheck::LockFile() const
 bool TUpgradeCheck::FetchList(const TFetchProgress& progress)
 {
     Choices.clear();
+    Refused.clear();
     ResultCode = 0;
     ResultText.clear();
     std::error_code ec;
@@ -72,7 +73,7 @@ bool TUpgradeCheck::FetchList(const TFetchProgress& progress)
     }
     TUpgradesXML list(listFile);
     fs::remove(listFile, ec);
-    std::vector<TUpgradeInfo2> offered = list.ListUpgrades(S.ShowBeta, S.ShowAll, S.Language, S.Build, S.Minor, S.Major);
+    std::vector<TUpgradeInfo2> offered = list.ListUpgrades(S.ShowBeta, S.ShowAll, S.Language, S.Build, S.Minor, S.Major, &Refused);
     for (auto it = offered.rbegin(); it != offered.rend(); ++it)
         Choices.push_back({*it, it->Upgrade.MinBld <= S.Build});
     return true;
@@ -131,6 +132,12 @@ TUpgradeCheck::TDownload TUpgradeCheck::Download(const TUpgradeInfo& upgrade, co
         discard();
         return TDownload::Refused;
     }
+    std::string why;
+    if (!ClaimMatches(check.Claim, S.ProductName, upgrade.V1, upgrade.V2, upgrade.Bld, upgrade.Name, why)) {
+        Message = why + "; the package is refused";
+        discard();
+        return TDownload::Refused;
+    }
     try {
         TZipFile zip;
         zip.OpenArchive(package);
@@ -141,6 +148,19 @@ TUpgradeCheck::TDownload TUpgradeCheck::Download(const TUpgradeInfo& upgrade, co
         Message = std::string("the package cannot be installed: ") + e.what();
         discard();
         return TDownload::Refused;
+    }
+    Claim = check.Claim;
+    TPackageClaim running;
+    running.Major = S.Major;
+    running.Minor = S.Minor;
+    running.Build = S.Build;
+    if (Claim.VersionNumber() <= running.VersionNumber()) {
+        Message = "the package is signed as version " + Claim.VersionText() + ", not newer than the running " +
+                  running.VersionText();
+        if (!S.ReinstallOlder) {
+            discard();
+            return TDownload::NotNewer;
+        }
     }
     return TDownload::Verified;
 }
@@ -163,7 +183,10 @@ bool TUpgradeCheck::Arm()
 std::vector<std::string> TUpgradeCheck::UpdaterArguments(const std::string& executable,
                                                          const std::string& extraKeys) const
 {
-    return {LockFile(), executable, S.WorkFolder, extraKeys};
+    std::vector<std::string> args{LockFile(), executable, S.WorkFolder, extraKeys, ExpectedPackageText(Claim)};
+    if (S.ReinstallOlder)
+        args.push_back("reinstall-older");
+    return args;
 }
 
 bool StartUpdater(const std::string& programFolder, const std::string& workFolder,

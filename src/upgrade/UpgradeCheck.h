@@ -7,6 +7,7 @@
 // its entries are all safe to extract; otherwise it is deleted and refused with a
 // message. Kivo itself never extracts the package: kivo-update verifies it again and
 // installs it after Kivo has exited.
+#include "upgrade/PackageSignature.h"
 #include "upgrade/UpgradeSource.h"
 #include "upgrade/UpgradesXML.h"
 
@@ -26,6 +27,9 @@ struct TUpgradeSettings {
     bool ShowBeta = false;
     bool ShowAll = false;
     std::vector<std::string> TrustedKeys;  // public keys (see PackageSignature.h)
+    // A package whose signed version is not above the running one is refused unless the
+    // user confirmed, in a step of its own, that an older version is to be reinstalled.
+    bool ReinstallOlder = false;
 };
 
 // One offered upgrade as the window shows it.
@@ -54,15 +58,22 @@ public:
     // The choices, the last published first, and the one to select (-1: none enabled).
     std::vector<TUpgradeChoice> Choices;
     int DefaultChoice() const;
+    // The list's entries that were left out as malformed, each with the reason.
+    std::vector<std::string> Refused;
     int ResultCode = 0;
     std::string ResultText;
 
-    enum class TDownload { Verified, NetworkError, Refused };
+    enum class TDownload { Verified, NetworkError, Refused, NotNewer };
     // Downloads the package of a choice and its signature into the work folder
     // ("update.bin", "update.bin.sig"), falling back to the list's folder on a 4xx from
-    // the package folder when they differ; then verifies. Refused: Message says why and
-    // no package is left behind.
+    // the package folder when they differ; then verifies the signature and that the
+    // signed product, version and name are the list entry's. Refused: Message says why
+    // and no package is left behind. NotNewer: the package is genuine but its signed
+    // version is not above the running one; it stays only when ReinstallOlder is set
+    // (then the answer is Verified), else it is removed like a refused one.
     TDownload Download(const TUpgradeInfo& upgrade, const TFetchProgress& progress = {});
+    // What the verified package's signature vouches for (after Verified).
+    TPackageClaim Claim;
     std::string Message;
     std::string PackageFile() const;
 
@@ -72,11 +83,15 @@ public:
     bool Armed() const { return LockFd >= 0; }
     std::string LockFile() const;
 
-    // The updater's four parameters: the lock file, the program to restart, the work
-    // folder, and the extra trusted keys (may be empty).
+    // The updater's parameters: the lock file, the program to restart, the work folder,
+    // the extra trusted keys (may be empty), the package it must find ("product/version/
+    // name" of Claim) and, when the user confirmed reinstalling an older version,
+    // "reinstall-older".
     std::vector<std::string> UpdaterArguments(const std::string& executable, const std::string& extraKeys) const;
 
     const TUpgradeSettings& Settings() const { return S; }
+    // The user's answer to reinstalling an older version (asked after NotNewer).
+    void SetReinstallOlder(bool reinstall) { S.ReinstallOlder = reinstall; }
     ~TUpgradeCheck();
 
 private:

@@ -69,10 +69,19 @@ TFetchResult TNetworkUpgradeSource::Fetch(const std::string& address, const std:
         return {200, "OK"};
     if (r.Status == THttpStatus::HttpError)
         return {static_cast<int>(r.HttpCode), r.Error.empty() ? HttpStatusName(r.Status) : r.Error};
-    const int code = r.Status == THttpStatus::Cancelled ? -ECANCELED
-                     : r.Status == THttpStatus::Timeout ? -ETIMEDOUT
-                     : r.Status == THttpStatus::FileError ? -EIO
-                                                          : -ECONNREFUSED;
+    // Minus the system's error number of the failure: the connection's own when there
+    // was one (refused, unreachable, reset), else the one that names the kind of failure.
+    int code = 0;
+    switch (r.Status) {
+    case THttpStatus::Cancelled: code = ECANCELED; break;
+    case THttpStatus::Timeout: code = ETIMEDOUT; break;
+    case THttpStatus::FileError: code = EIO; break;
+    case THttpStatus::TooLarge: code = EFBIG; break;
+    case THttpStatus::TooManyRedirects: code = ELOOP; break;
+    case THttpStatus::TlsError: code = EPROTO; break;
+    default: code = r.OsError > 0 ? static_cast<int>(r.OsError) : EHOSTUNREACH; break;
+    }
+    code = -code;
     return {code, r.Error.empty() ? HttpStatusName(r.Status) : r.Error};
 }
 

@@ -18,25 +18,42 @@ bool Digits(const std::string& s)
     return true;
 }
 
-int IntAttribute(const pugi::xml_node& e, const char* name, int def)
+// A whole-number attribute: absent gives def; digits only (no sign, no blanks, nothing
+// after them) up to `highest`, else problem says why.
+int IntAttribute(const pugi::xml_node& e, const char* name, int def, int highest, std::string& problem)
 {
     const pugi::xml_attribute a = e.attribute(name);
     if (!a)
         return def;
-    try {
-        return std::stoi(a.value());
-    } catch (const std::exception&) {
+    const std::string text = a.value();
+    if (text.empty() || text.size() > 9 || !Digits(text)) {
+        if (problem.empty())
+            problem = std::string("\"") + name + "\" is not a whole number: \"" + text + "\"";
         return def;
     }
+    const int value = std::stoi(text);
+    if (value > highest && problem.empty())
+        problem = std::string("\"") + name + "\" is out of range (0 to " + std::to_string(highest) + "): " + text;
+    return value;
+}
+
+// A date attribute; a present but malformed one is a problem.
+std::time_t DateAttribute(const pugi::xml_node& e, const char* name, std::string& problem)
+{
+    const pugi::xml_attribute a = e.attribute(name);
+    if (!a)
+        return 0;
+    const std::time_t t = ParseUpgradeDate(a.value());
+    if (t == 0 && problem.empty())
+        problem = std::string("\"") + name + "\" is not a date yyyymmddhhnnss: \"" + a.value() + "\"";
+    return t;
 }
 
 } // namespace
 
 std::int64_t UpgradeVersionNumber(int v1, int v2, int bld)
 {
-    std::uint32_t n = static_cast<std::uint32_t>(v1) * 10000000u + static_cast<std::uint32_t>(v2) * 10000u +
-                      static_cast<std::uint32_t>(bld);
-    return static_cast<std::int32_t>(n);
+    return static_cast<std::int64_t>(v1) * 10000000 + static_cast<std::int64_t>(v2) * 10000 + bld;
 }
 
 std::string FormatUpgradeDate(std::time_t t)
@@ -51,17 +68,25 @@ std::string FormatUpgradeDate(std::time_t t)
 
 std::time_t ParseUpgradeDate(const std::string& text)
 {
-    if (text.size() < 14 || !Digits(text.substr(0, 14)))
+    if (text.size() != 14 || !Digits(text))
+        return 0;
+    const int year = std::stoi(text.substr(0, 4)), month = std::stoi(text.substr(4, 2)), day = std::stoi(text.substr(6, 2));
+    const int hour = std::stoi(text.substr(8, 2)), minute = std::stoi(text.substr(10, 2)), second = std::stoi(text.substr(12, 2));
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > days[month - 1] + (month == 2 && leap) || hour > 23 ||
+        minute > 59 || second > 59)
         return 0;
     std::tm tm{};
-    tm.tm_year = std::stoi(text.substr(0, 4)) - 1900;
-    tm.tm_mon = std::stoi(text.substr(4, 2)) - 1;
-    tm.tm_mday = std::stoi(text.substr(6, 2));
-    tm.tm_hour = std::stoi(text.substr(8, 2));
-    tm.tm_min = std::stoi(text.substr(10, 2));
-    tm.tm_sec = std::stoi(text.substr(12, 2));
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
     tm.tm_isdst = -1;
-    return std::mktime(&tm);
+    const std::time_t t = std::mktime(&tm);
+    return t < 0 ? 0 : t;
 }
 
 TUpgradesXML::TUpgradesXML(const std::string& fileName)
@@ -136,15 +161,23 @@ TUpgradeInfo TUpgradesXML::ReadUpgrade(int index) const
 TUpgradeInfo TUpgradesXML::ReadUpgrade(const pugi::xml_node& e)
 {
     TUpgradeInfo u;
+    std::string& problem = u.Problem;
     u.Name = e.attribute("name").value();
-    u.V1 = IntAttribute(e, "v1", -1);
-    u.V2 = IntAttribute(e, "v2", -1);
-    u.Bld = IntAttribute(e, "bld", -1);
-    u.MinBld = IntAttribute(e, "minbld", 0);
-    u.LastWrite = ParseUpgradeDate(e.attribute("lastWrite").value());
-    u.Date = ParseUpgradeDate(e.attribute("date").value());
+    if (u.Name.empty())
+        problem = "it names no package";
+    u.V1 = IntAttribute(e, "v1", -1, 99999, problem);
+    u.V2 = IntAttribute(e, "v2", -1, 999, problem);
+    u.Bld = IntAttribute(e, "bld", -1, 9999, problem);
+    u.MinBld = IntAttribute(e, "minbld", 0, 9999, problem);
+    if ((u.V1 < 0 || u.V2 < 0 || u.Bld < 0) && problem.empty())
+        problem = "it gives no version (v1, v2 and bld)";
+    u.LastWrite = DateAttribute(e, "lastWrite", problem);
+    u.Date = DateAttribute(e, "date", problem);
     const pugi::xml_attribute beta = e.attribute("beta");
-    u.Beta = beta ? beta.as_bool() : true;
+    const std::string flag = beta.value();
+    u.Beta = !beta || flag == "true" || flag == "1";
+    if (beta && flag != "true" && flag != "false" && flag != "1" && flag != "0" && problem.empty())
+        problem = "\"beta\" is not true or false: \"" + flag + "\"";
     return u;
 }
 
@@ -184,13 +217,20 @@ void TUpgradesXML::SetInfos(int index, const std::vector<std::string>& infos)
 }
 
 std::vector<TUpgradeInfo2> TUpgradesXML::ListUpgrades(bool showBeta, bool showAll, int language, int build, int minor,
-                                                      int major) const
+                                                      int major, std::vector<std::string>* refused) const
 {
     std::vector<TUpgradeInfo2> list;
     const std::int64_t running = UpgradeVersionNumber(major, minor, build);
+    std::size_t position = 0;
     for (pugi::xml_node e : Doc.document_element().children("upgrade")) {  // one walk, not one per entry
         TUpgradeInfo2 u;
         u.Upgrade = ReadUpgrade(e);
+        ++position;
+        if (!u.Upgrade.Problem.empty()) {
+            if (refused)
+                refused->push_back("entry " + std::to_string(position) + " (" + u.Upgrade.Name + "): " + u.Upgrade.Problem);
+            continue;
+        }
         u.Version = UpgradeVersionNumber(u.Upgrade.V1, u.Upgrade.V2, u.Upgrade.Bld);
         if (!showAll && u.Version <= running)
             continue;

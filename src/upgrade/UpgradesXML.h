@@ -10,7 +10,9 @@
 //   </upgrades>
 //
 // Dates are local times written "yyyymmddhhnnss". Reading defaults: a missing
-// "v1", "v2" or "bld" is -1, "minbld" 0, "beta" true.
+// "v1", "v2" or "bld" is -1, "minbld" 0, "beta" true. An entry that names no package,
+// gives no version, or whose numbers, dates or beta flag are malformed ("3x", a version
+// out of range, a month 70) is never offered: ListUpgrades leaves it out and says why.
 #include <cstddef>
 #include <cstdint>
 #include <ctime>
@@ -29,6 +31,7 @@ struct TUpgradeInfo {
     std::time_t LastWrite = 0;
     std::time_t Date = 0;
     bool Beta = true;
+    std::string Problem;  // why the entry cannot be offered; empty when it is well formed
 };
 
 // One upgrade offered to the user.
@@ -39,10 +42,11 @@ struct TUpgradeInfo2 {
     TUpgradeInfo Upgrade;
 };
 
-// v1 * 10 000 000 + v2 * 10 000 + bld in 32-bit signed arithmetic (wrapping as the
-// published lists have always been compared).
+// v1 * 10 000 000 + v2 * 10 000 + bld, in 64 bits (no wrapping). Well-formed entries
+// keep v2 below 1,000 and bld below 10,000, so the number orders versions.
 std::int64_t UpgradeVersionNumber(int v1, int v2, int bld);
-// "yyyymmddhhnnss" of a local time, and back (0 when the text is not a date).
+// "yyyymmddhhnnss" of a local time, and back (0 when the text is not 14 digits of a real
+// date and time: month 1-12, a day of that month, hour 0-23, minutes and seconds 0-59).
 std::string FormatUpgradeDate(std::time_t t);
 std::time_t ParseUpgradeDate(const std::string& text);
 
@@ -67,9 +71,11 @@ public:
     void DeleteUpgrade(const std::string& folder, int index);
     std::vector<std::string> GetInfos(int index) const;
     void SetInfos(int index, const std::vector<std::string>& infos);
-    // The upgrades to offer to a running version, in document order.
+    // The upgrades to offer to a running version, in document order. Malformed entries
+    // are left out; refused (when given) receives one line per entry: its position,
+    // name and the reason.
     std::vector<TUpgradeInfo2> ListUpgrades(bool showBeta, bool showAll, int language, int build, int minor,
-                                            int major) const;
+                                            int major, std::vector<std::string>* refused = nullptr) const;
     bool SaveToFile(const std::string& fileName) const;
     std::string Text() const;
 

@@ -3,6 +3,7 @@
 #include "app/Varomel.h"
 #include "helpers/Files.h"
 #include "translation/DictionaryFile.h"
+#include "upgrade/Updater.h"
 #include "windows/mainwindow/ConstructionListModel.h"
 #include "windows/mainwindow/MainWindow.h"
 #include "windows/options/ProxySettings.h"
@@ -73,6 +74,12 @@ int RunKivo(int argc, char** argv)
             return 2;
         }
     }
+
+    // An upgrade that was interrupted (killed, power lost) is finished or rolled back
+    // before anything of the program folder is read.
+    RecoverInterruptedInstall(ProgramFolder(), [](const std::string& line) {
+        std::fprintf(stderr, "kivo: %s\n", line.c_str());
+    });
 
     // The main window first, then the data module (as the start sequence wants it).
     TfmMaterialsDBSearch window;

@@ -434,8 +434,8 @@ QTreeWidgetItem* TEntryInfoPages::AddDetail(QTreeWidgetItem* parent, const QStri
     item->setText(0, shown);
     item->setText(1, value);
     item->setData(0, kKindRole, kind);
-    item->setToolTip(0, shown);
-    item->setToolTip(1, value);
+    item->setToolTip(0, PlainToolTip(S(shown)));  // library texts, maybe downloaded: never HTML
+    item->setToolTip(1, PlainToolTip(S(value)));
     item->setExpanded(true);
     return item;
 }

@@ -133,6 +133,7 @@ QWizardPage* TfmMatDBUpdate::BuildIndexPage()
     IndexError = new QLabel(page);
     IndexError->setObjectName(QStringLiteral("laIndexError"));
     IndexError->setWordWrap(true);
+    IndexError->setTextFormat(Qt::PlainText);  // may quote the service's answer
     IndexError->setStyleSheet(QStringLiteral("color: #a00000"));
     IndexError->hide();
     FileList = new QTreeWidget(page);
@@ -277,7 +278,7 @@ void TfmMatDBUpdate::FillIndexList()
         item->setText(1, Q(UpdateDateText(f.RemoteDate)));
         item->setText(2, Q(UpdateDateText(f.LocalDate)));
         item->setText(3, Q(f.Address));
-        item->setToolTip(0, Q(f.Description));
+        item->setToolTip(0, PlainToolTip(f.Description));
         item->setData(0, Qt::UserRole, static_cast<int>(i));
         item->setCheckState(0, f.UpdateWanted ? Qt::Checked : Qt::Unchecked);
         if (!f.Known)

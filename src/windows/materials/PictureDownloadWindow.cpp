@@ -24,6 +24,7 @@ TfmLoadImages::TfmLoadImages(std::vector<TPictureJob> jobs, QString folder, QWid
     Overall->setObjectName(QStringLiteral("pb"));
     CurrentFile = new QLabel(this);
     CurrentFile->setObjectName(QStringLiteral("laCurrentFile"));
+    CurrentFile->setTextFormat(Qt::PlainText);
     CurrentFile->setMinimumWidth(460);
     Current = new QProgressBar(this);
     Current->setObjectName(QStringLiteral("pb2"));

@@ -46,6 +46,8 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, const TMessageRequest& 
     if (Answerer())
         return Answerer()(request);
     QMessageBox box(request.Icon, request.Title, request.Text, request.Buttons, parent);
+    // Messages quote names and texts from files and servers: never read them as HTML.
+    box.setTextFormat(Qt::PlainText);
     TranslateButton(box, QMessageBox::Ok, "rscOK", "OK");
     TranslateButton(box, QMessageBox::Cancel, "rscCancel", "Annuler");
     TranslateButton(box, QMessageBox::Yes, "rscYes", "&Oui");

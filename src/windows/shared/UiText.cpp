@@ -3,6 +3,7 @@
 #include "app/Varomel.h"
 
 #include <QLocale>
+#include <QTextDocument>
 
 namespace kivo {
 
@@ -28,6 +29,15 @@ QString FormatGeneral(double value)
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return locale.toString(value, 'g', 15);
+}
+
+QString PlainToolTip(const std::string& text)
+{
+    constexpr qsizetype kLongest = 2000;
+    QString plain = Q(text);
+    if (plain.size() > kLongest)
+        plain = plain.left(kLongest) + QChar(0x2026);
+    return plain.isEmpty() ? QString() : Qt::convertFromPlainText(plain, Qt::WhiteSpaceNormal);
 }
 
 } // namespace kivo

@@ -19,6 +19,11 @@ inline std::string S(const QString& s) { return s.toStdString(); }
 QString DictText(std::string_view key, std::string_view frenchDefault);
 QString ManualText(std::string_view key, std::string_view frenchDefault);
 
+// A tool tip that shows a text from outside (a download, a library file) as plain text,
+// cut to a readable length: Qt renders tool tips that look like HTML as rich text, and a
+// note holding an image of 30000 x 30000 pixels would be drawn.
+QString PlainToolTip(const std::string& text);
+
 // A number for the user: `decimals` digits after the separator, with group separators
 // when `grouping` (the "#,##0.000" style of the lists).
 QString FormatNumber(double value, int decimals, bool grouping = true);

@@ -228,6 +228,7 @@ QWidget* TfmUpgrade::BuildVerifPage()
     laConnection = new QLabel;
     laConnection->setObjectName(QStringLiteral("laConnection"));
     laConnection->setWordWrap(true);
+    laConnection->setTextFormat(Qt::PlainText);  // the server's status text
     laConnection->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     laNews = new QLabel;
     laNews->setObjectName(QStringLiteral("laNews"));
@@ -239,6 +240,7 @@ QWidget* TfmUpgrade::BuildVerifPage()
     pbDownload->setValue(0);
     laStatus = new QLabel;
     laStatus->setObjectName(QStringLiteral("laStatus"));
+    laStatus->setTextFormat(Qt::PlainText);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(lbUpgrades, 1);
     layout->addWidget(laConnection, 1);
@@ -335,7 +337,7 @@ void TfmUpgrade::FetchAndOffer()
     const QString disabled = QStringLiteral(" (") + T("UpdateDisableBuild", "pas disponible, vous devez d'abord utilisé les mise à jour précédante") + QLatin1Char(')');
     for (const TUpgradeChoice& c : Checker->Choices) {
         auto* item = new QListWidgetItem(Q(c.Upgrade.Caption) + (c.Enabled ? QString() : disabled), lbUpgrades);
-        item->setToolTip(Q(c.Upgrade.Info));
+        item->setToolTip(PlainToolTip(c.Upgrade.Info));
         if (!c.Enabled)
             item->setFlags(item->flags() & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable));
     }
@@ -363,9 +365,29 @@ void TfmUpgrade::Next()
     if (page != 1 || !lbUpgrades->currentItem())
         return;
     const TUpgradeChoice& c = Checker->Choices[static_cast<std::size_t>(lbUpgrades->currentRow())];
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto outcome = Checker->Download(c.Upgrade.Upgrade, [this](std::uint64_t d, std::uint64_t t) { return Progress(d, t); });
-    QApplication::restoreOverrideCursor();
+    auto download = [&] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto result =
+            Checker->Download(c.Upgrade.Upgrade, [this](std::uint64_t d, std::uint64_t t) { return Progress(d, t); });
+        QApplication::restoreOverrideCursor();
+        return result;
+    };
+    Checker->SetReinstallOlder(false);
+    auto outcome = download();
+    if (outcome == TUpgradeCheck::TDownload::NotNewer) {
+        // A genuine package that is not newer: installed only when the user asks for this
+        // older version in a question of its own (the default answer is No).
+        const QString question =
+            T("UpgradeNotNewer", "Ce paquet de mise à jour est la version %1, qui n'est pas plus récente que la version "
+                                 "installée %2. Voulez-vous vraiment réinstaller cette version plus ancienne?")
+                .arg(Q(Checker->Claim.VersionText()),
+                     QStringLiteral("%1.%2.%3").arg(Setup.Settings.Major).arg(Setup.Settings.Minor).arg(Setup.Settings.Build));
+        if (ShowMessage(this, {QMessageBox::Warning, DictText("rscConfirm", "Confirmation"), question,
+                               QMessageBox::Yes | QMessageBox::No}) != QMessageBox::Yes)
+            return;
+        Checker->SetReinstallOlder(true);
+        outcome = download();
+    }
     const QString unable = T("UnableToUpgrade", "Impossible d'executer la mise à jour:");
     if (outcome == TUpgradeCheck::TDownload::NetworkError) {
         ShowError(this, Q(NetworkErrorText(Checker->ResultCode, Checker->ResultText,
