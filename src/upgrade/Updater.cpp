@@ -27,16 +27,16 @@ namespace {
 const char* const kStaging = ".kivo-update-new";
 const char* const kBackup = ".kivo-update-old";
 const char* const kJournal = ".kivo-update-journal";
-const char* const kInstallLock = ".kivo-update.lock";
 const std::string kJournalForm = "kivo-update journal 1";
 
-// The exclusive lock of a program folder while an install or a recovery runs.
+// The exclusive lock of a program folder while an install or a recovery runs: a lock
+// on the folder itself, so that nothing is added to it.
 class TInstallLock {
 public:
     // wait: seconds to wait for another updater (0: do not wait).
     TInstallLock(const fs::path& folder, int wait)
     {
-        Fd = ::open((folder / kInstallLock).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        Fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (Fd < 0)
             return;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(wait);
@@ -219,6 +219,8 @@ TInstallResult InstallPackage(const std::string& package, const std::string& pro
     };
     TInstallResult result;
     const fs::path root = fs::path(programFolder);
+    std::error_code made;
+    fs::create_directories(root, made);
     TInstallLock lock(root, 600);
     if (!lock.Held()) {
         result.Message = "another upgrade is being installed in " + programFolder + "; nothing was changed";

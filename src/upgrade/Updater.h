@@ -2,8 +2,7 @@
 // The work of kivo-update: wait for Kivo to exit, install a verified package into the
 // program folder, restart Kivo.
 //
-// Installing: under an exclusive lock of the program folder (".kivo-update.lock"; a
-// second updater waits), the package's signature is verified again and its signed
+// Installing: under an exclusive lock of the program folder (a second updater waits), the package's signature is verified again and its signed
 // product and version checked, every entry is checked, the whole package is extracted
 // into a staging folder inside the program folder, and a journal (".kivo-update-journal")
 // names every file to put in place and whether it replaces one. Then each file is put in

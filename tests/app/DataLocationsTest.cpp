@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +123,49 @@ TEST_F(DataLocationsTest, TheEnvironmentNamesTheDataFolders)
     EXPECT_EQ(SystemLocationDefaults().UserDataFolder, User);
     for (int i = 0; i < 2; ++i)
         saved[i].empty() ? ::unsetenv(names[i]) : ::setenv(names[i], saved[i].c_str(), 1);
+}
+
+// Settings that choose where upgrades and libraries come from, or which keys vouch for
+// them, are taken only from files that nobody but root and the user can have written:
+// a shared option file planted by another user of the machine is passed over.
+TEST_F(DataLocationsTest, TrustSettingsComeOnlyFromFilesNoOtherUserCanChange)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a file of another user needs root";
+    const uid_t other = 65534;  // nobody
+    WriteFile(Program + "Kivo.opt", "[Upgrade]\r\nListAddress=https://program/\r\n");
+    WriteFile(Shared + "Kivo.opt", "[Upgrade]\r\nTrustedKeys=planted\r\nListAddress=https://planted/\r\n"
+                                   "[MaterialsDB]\r\nServiceUrl=http://planted/\r\n[config]\r\nk=shared\r\n");
+    TDataLocations l(Defaults());
+    struct TCase {
+        const char* What;
+        std::function<void()> Make;
+        bool SharedTrusted;
+    };
+    const TCase cases[] = {
+        {"root's, not writable by others", [] {}, true},
+        {"another user's", [&] { ASSERT_EQ(::chown((Shared + "Kivo.opt").c_str(), other, other), 0); }, false},
+        {"writable by the group", [&] { ::chmod((Shared + "Kivo.opt").c_str(), 0664); }, false},
+        {"in a folder others can write", [&] { ::chmod(Shared.c_str(), 0777); }, false},
+        {"in a sticky folder others can write", [&] { ::chmod(Shared.c_str(), 01777); }, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_EQ(::chown((Shared + "Kivo.opt").c_str(), 0, 0), 0);
+        ::chmod((Shared + "Kivo.opt").c_str(), 0644);
+        ::chmod(Shared.c_str(), 0755);
+        c.Make();
+        EXPECT_EQ(l.ReadSetting("Upgrade", "TrustedKeys", "none"), c.SharedTrusted ? "planted" : "none");
+        EXPECT_EQ(l.ReadSetting("upgrade", "listaddress", ""), c.SharedTrusted ? "https://planted/" : "https://program/");
+        EXPECT_EQ(l.ReadSetting("MaterialsDB", "ServiceUrl", "default"), c.SharedTrusted ? "http://planted/" : "default");
+        EXPECT_EQ(l.ReadSetting("config", "k", ""), "shared");  // calculation defaults may stay shared
+    }
+    ::chmod(Shared.c_str(), 0755);
+    // The user's own file counts; another user's file in the user's place does not.
+    WriteFile(User + "Kivo.opt", "[Upgrade]\r\nTrustedKeys=mine\r\n");
+    EXPECT_EQ(l.ReadSetting("Upgrade", "TrustedKeys", ""), "mine");
+    ASSERT_EQ(::chown((User + "Kivo.opt").c_str(), other, other), 0);
+    EXPECT_EQ(l.FindSetting("Upgrade", "TrustedKeys"), std::nullopt);
 }
 
 TEST_F(DataLocationsTest, SettingsComeFromTheUserFileFirst)

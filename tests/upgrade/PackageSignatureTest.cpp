@@ -15,6 +15,12 @@ namespace {
 using test::ReadFile;
 using test::WriteFile;
 
+std::string Replaced(std::string text, const std::string& what, const std::string& by)
+{
+    const std::size_t at = text.find(what);
+    return at == std::string::npos ? text : text.replace(at, what.size(), by);
+}
+
 TEST(PackageSignature, OnlyTheSignedBytesWithATrustedKeyPass)
 {
     test::TTempFolder t;
@@ -22,7 +28,9 @@ TEST(PackageSignature, OnlyTheSignedBytesWithATrustedKeyPass)
     const std::string package = t / "Kivo.2.4.0.zip";
     WriteFile(package, std::string(200000, 'k') + "end");
     WriteSignatureFile(package, maker.PrivatePem);
-    EXPECT_EQ(ReadFile(package + ".sig").size(), 89u);  // 64 bytes in base64 and a line end
+    const std::string statement = ReadFile(package + ".sig");
+    EXPECT_EQ(statement.substr(0, statement.find("sha512 ")),
+              "Kivo upgrade package 2\nproduct Kivo\nversion 2.4.0\nname Kivo.2.4.0.zip\n");
 
     EXPECT_TRUE(VerifyFile(package, {maker.PublicPem}).Valid());
     EXPECT_TRUE(VerifyFile(package, {other.PublicBase64, maker.PublicBase64}).Valid());
@@ -46,8 +54,18 @@ TEST(PackageSignature, OnlyTheSignedBytesWithATrustedKeyPass)
         {"no signature", [&] { std::remove((package + ".sig").c_str()); }, {maker.PublicPem}, TSignatureState::Missing},
         {"signature not base64", [&] { WriteFile(package + ".sig", "not a signature"); }, {maker.PublicPem},
          TSignatureState::Malformed},
-        {"signature too short", [&] { WriteFile(package + ".sig", signature.substr(0, 40)); }, {maker.PublicPem},
-         TSignatureState::Malformed},
+        {"signature too short", [&] { WriteFile(package + ".sig", signature.substr(0, signature.size() - 20) + "\n"); },
+         {maker.PublicPem}, TSignatureState::Malformed},
+        // What the package claims is signed with its bytes: another version, product or
+        // name in the statement breaks the signature.
+        {"claims another version", [&] { WriteFile(package + ".sig", Replaced(signature, "version 2.4.0", "version 9.9.9")); },
+         {maker.PublicPem}, TSignatureState::Invalid},
+        {"claims another product", [&] { WriteFile(package + ".sig", Replaced(signature, "product Kivo", "product Kiwi")); },
+         {maker.PublicPem}, TSignatureState::Invalid},
+        {"a line slipped in", [&] { WriteFile(package + ".sig", Replaced(signature, "name ", "beta no\nname ")); },
+         {maker.PublicPem}, TSignatureState::Invalid},
+        {"old form: the digest alone", [&] { WriteFile(package + ".sig", std::string(86, 'A') + "==\n"); },
+         {maker.PublicPem}, TSignatureState::OldForm},
         {"no usable key", [] {}, {"", "garbage", maker.PrivatePem}, TSignatureState::NoKey},
     };
     for (const TCase& c : cases) {
@@ -57,9 +75,55 @@ TEST(PackageSignature, OnlyTheSignedBytesWithATrustedKeyPass)
         c.Change();
         TSignatureCheck check = VerifyFile(package, c.Keys);
         EXPECT_EQ(check.State, c.State) << check.Message;
+        EXPECT_TRUE(check.Claim.Product.empty());
         EXPECT_FALSE(check.Valid());
         EXPECT_NE(check.Message.find("refused"), std::string::npos) << check.Message;
     }
+}
+
+TEST(PackageSignature, TheClaimComesFromTheNameOrIsGivenAndIsCheckedAgainstTheList)
+{
+    test::TTempFolder t;
+    const TSigningKeys maker = GenerateSigningKeys();
+    struct TName {
+        const char* Name;
+        bool Ok;
+        const char* Product;
+        long long Version;
+    };
+    for (const TName& n : {TName{"Kivo.2.4.0.zip", true, "Kivo", 20040000}, TName{"Kivo.12.0.150.20260301.120000.zip", true, "Kivo", 120000150},
+                           TName{"Kivo.2.4.zip", false, "", 0}, TName{"Kivo.2.x.0.zip", false, "", 0},
+                           TName{"Kivo.2.4.0.tar", false, "", 0}, TName{".2.4.0.zip", false, "", 0}}) {
+        TPackageClaim claim;
+        EXPECT_EQ(ClaimFromPackageName(n.Name, claim), n.Ok) << n.Name;
+        if (n.Ok) {
+            EXPECT_EQ(claim.Product, n.Product);
+            EXPECT_EQ(claim.VersionNumber(), n.Version);
+        }
+    }
+    // A name that says nothing is signed with the claim given.
+    const std::string package = t / "update.bin";
+    WriteFile(package, "bytes");
+    EXPECT_THROW(WriteSignatureFile(package, maker.PrivatePem), std::runtime_error);
+    TPackageClaim given;
+    given.Product = "Kivo";
+    given.Major = 3, given.Minor = 1, given.Build = 7;
+    given.Name = "Kivo.3.1.7.zip";
+    WriteSignatureFile(package, maker.PrivatePem, given);
+    const TSignatureCheck check = VerifyFile(package, {maker.PublicBase64});
+    ASSERT_TRUE(check.Valid()) << check.Message;
+    EXPECT_EQ(ExpectedPackageText(check.Claim), "Kivo/3.1.7/Kivo.3.1.7.zip");
+    TPackageClaim expected;
+    ASSERT_TRUE(ParseExpectedPackage("Kivo/3.1.7/Kivo.3.1.7.zip", expected));
+    EXPECT_FALSE(ParseExpectedPackage("Kivo/3.1/Kivo.3.1.7.zip", expected));
+    EXPECT_FALSE(ParseExpectedPackage("Kivo/3.1.7/a/b.zip", expected));
+
+    std::string why;
+    EXPECT_TRUE(ClaimMatches(check.Claim, "Kivo", 3, 1, 7, "Kivo.3.1.7.zip", why));
+    EXPECT_FALSE(ClaimMatches(check.Claim, "Kivo", 9, 9, 9, "Kivo.3.1.7.zip", why));
+    EXPECT_NE(why.find("signed as version 3.1.7, but offered as 9.9.9"), std::string::npos) << why;
+    EXPECT_FALSE(ClaimMatches(check.Claim, "Kivo", 3, 1, 7, "Kivo.9.9.9.zip", why));
+    EXPECT_FALSE(ClaimMatches(check.Claim, "Other", 3, 1, 7, "Kivo.3.1.7.zip", why));
 }
 
 TEST(PackageSignature, BadSigningKeysAreRefused)

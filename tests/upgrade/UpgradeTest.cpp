@@ -65,7 +65,47 @@ TEST(UpgradesXML, OffersNewerVersionsByTheBetaAndShowAllRules)
     EXPECT_EQ(std::vector<int>({tm.tm_year, tm.tm_mon, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec}),
               std::vector<int>({110, 2, 15, 14, 30, 5}));
     EXPECT_EQ(UpgradeVersionNumber(2, 4, 0), 20040000);
-    EXPECT_LT(UpgradeVersionNumber(300, 0, 0), 0);  // 32-bit wrap, as published lists compare
+    EXPECT_GT(UpgradeVersionNumber(300, 0, 0), UpgradeVersionNumber(214, 999, 9999));  // no 32-bit wrap
+}
+
+// Entries that are not what they say are left out, each with its reason; the others
+// are offered as before.
+TEST(UpgradesXML, MalformedEntriesAreLeftOutWithTheReason)
+{
+    struct TCase {
+        const char* Attributes;
+        const char* Reason;  // empty: offered
+    };
+    const TCase cases[] = {
+        {R"(name="ok.zip" v1="3" v2="0" bld="1" date="20260301120000")", ""},
+        {R"(name="big.zip" v1="215" v2="0" bld="0" date="20260301120000")", ""},  // once wrapped to a negative number
+        {R"(name="x.zip" v1="3x" v2="0" bld="0")", "\"v1\" is not a whole number: \"3x\""},
+        {R"(name="x.zip" v1="3" v2="-1" bld="0")", "\"v2\" is not a whole number"},
+        {R"(name="x.zip" v1="3" v2="1000" bld="0")", "\"v2\" is out of range"},
+        {R"(name="x.zip" v1="3" v2="0" bld="10000")", "\"bld\" is out of range"},
+        {R"(name="x.zip" v1="3" v2=" 1" bld="0")", "\"v2\" is not a whole number"},
+        {R"(name="x.zip" v1="3" v2="0" bld="0" date="10007061000000")", "\"date\" is not a date"},
+        {R"(name="x.zip" v1="3" v2="0" bld="0" date="20260230120000")", "\"date\" is not a date"},
+        {R"(name="x.zip" v1="3" v2="0" bld="0" lastWrite="2026")", "\"lastWrite\" is not a date"},
+        {R"(name="x.zip" v1="3" v2="0" bld="0" beta="maybe")", "\"beta\" is not true or false"},
+        {R"(name="x.zip" v1="3" v2="0")", "no version"},
+        {R"(v1="3" v2="0" bld="0")", "names no package"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Attributes);
+        TUpgradesXML list;
+        ASSERT_TRUE(list.LoadFromText(std::string("<upgrades><upgrade ") + c.Attributes + "/></upgrades>"));
+        std::vector<std::string> refused;
+        const auto offered = list.ListUpgrades(true, true, 0, 0, 0, 2, &refused);
+        if (c.Reason[0] == '\0') {
+            EXPECT_EQ(offered.size(), 1u);
+            EXPECT_TRUE(refused.empty());
+        } else {
+            EXPECT_TRUE(offered.empty());
+            ASSERT_EQ(refused.size(), 1u);
+            EXPECT_NE(refused[0].find(c.Reason), std::string::npos) << refused[0];
+        }
+    }
 }
 
 TEST(UpgradesXML, WrittenListsReadBackAndDefaultsHold)
@@ -247,6 +287,60 @@ TEST(UpgradeCheck, OnlyASignedPackageIsArmed)
     }
 }
 
+// The version that decides "newer" is the signed one: a genuine old package renamed and
+// listed as a newer version is refused, and a genuine old package listed as what it is
+// is installed only when reinstalling an older version was asked for.
+TEST(UpgradeCheck, AnOldPackageCannotPassForANewerOne)
+{
+    TPublished pub({{"kivo", "old program"}});  // signed as Kivo 2.4.0
+    const std::string old = pub.Server() + "/" + pub.Package;
+    TUpgradeSettings settings = pub.Settings();
+    settings.Major = 2, settings.Minor = 5, settings.Build = 0;  // the running program is newer
+    auto offer = [&](const std::string& name, int v1, int v2, int bld) {
+        fs::copy_file(old, pub.Server() + "/" + name, fs::copy_options::overwrite_existing);
+        fs::copy_file(old + ".sig", pub.Server() + "/" + name + ".sig", fs::copy_options::overwrite_existing);
+        TUpgradesXML list;
+        list.AddUpgrade(name, v1, {"fr"}, false, 0, 0, bld, v2);
+        list.SaveToFile(pub.Server() + "/Kivo-upgrades.xml");
+    };
+    struct TCase {
+        const char* What;
+        const char* Name;
+        int V1, V2, Bld;
+        bool Reinstall;
+        TUpgradeCheck::TDownload Expected;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"renamed and listed as 9.9.9", "Kivo.9.9.9.20990101.000000.zip", 9, 9, 9, false, TUpgradeCheck::TDownload::Refused,
+         "signed as version 2.4.0, but offered as 9.9.9"},
+        {"listed as 9.9.9 under its own name", "Kivo.2.4.0.20260301.120000.zip", 9, 9, 9, false,
+         TUpgradeCheck::TDownload::Refused, "signed as version 2.4.0"},
+        {"listed as what it is", "Kivo.2.4.0.20260301.120000.zip", 2, 4, 0, false, TUpgradeCheck::TDownload::NotNewer,
+         "not newer than the running 2.5.0"},
+        {"listed as what it is, reinstall asked", "Kivo.2.4.0.20260301.120000.zip", 2, 4, 0, true,
+         TUpgradeCheck::TDownload::Verified, "not newer"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        offer(c.Name, c.V1, c.V2, c.Bld);
+        TScriptedSource source;
+        settings.ShowAll = true;
+        settings.ReinstallOlder = c.Reinstall;
+        TUpgradeCheck check(source, settings);
+        ASSERT_TRUE(check.FetchList());
+        ASSERT_EQ(check.Choices.size(), 1u);
+        EXPECT_EQ(check.Download(check.Choices[0].Upgrade.Upgrade), c.Expected) << check.Message;
+        EXPECT_NE(check.Message.find(c.Message), std::string::npos) << check.Message;
+        EXPECT_EQ(Exists(check.PackageFile()), c.Expected == TUpgradeCheck::TDownload::Verified);
+        if (c.Expected == TUpgradeCheck::TDownload::Verified) {
+            const auto args = check.UpdaterArguments("/opt/kivo/kivo", "");
+            EXPECT_EQ(args.at(4), "Kivo/2.4.0/Kivo.2.4.0.20260301.120000.zip");
+            EXPECT_EQ(args.at(5), "reinstall-older");
+        }
+    }
+}
+
 // The same sequence over HTTP, as the program runs it: the list and the signed package
 // from a local server (the mirror answers 404, so the list server gives the package);
 // the package tampered on the server is refused and nothing stays.
@@ -361,6 +455,88 @@ TEST(Updater, ReplacesTheProgramFolderOrRollsBack)
     r = InstallPackage(package, pub.Folder / "untrusted", TrustedUpgradeKeys());
     EXPECT_FALSE(r.Ok);
     EXPECT_EQ(Tree(pub.Folder / "untrusted"), before);
+}
+
+// kivo-update checks the package again: the list entry Kivo chose, and a version above
+// the installed one unless reinstalling was confirmed.
+TEST(Updater, InstallsOnlyThePackageItWasToldOfAndNeverAnOlderOneUnasked)
+{
+    TPublished pub({{"kivo", "new program"}});  // Kivo 2.4.0
+    const std::string package = pub.Server() + "/" + pub.Package;
+    const std::vector<std::string> keys = TrustedUpgradeKeys(pub.Maker.PublicBase64);
+    struct TCase {
+        const char* What;
+        const char* Expected;  // product/version/name, empty: not checked
+        long long Installed;
+        bool Reinstall;
+        bool Ok;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"as told", "Kivo/2.4.0/Kivo.2.4.0.20260301.120000.zip", 20030151, false, true, "1 files installed"},
+        {"told of another version", "Kivo/9.9.9/Kivo.2.4.0.20260301.120000.zip", 20030151, false, false, "signed as version 2.4.0"},
+        {"told of another name", "Kivo/2.4.0/Kivo.9.9.9.zip", 20030151, false, false, "signed as Kivo.2.4.0"},
+        {"older than installed", "", 20050000, false, false, "not newer than the installed program"},
+        {"the same as installed", "", 20040000, false, false, "not newer"},
+        {"older, reinstall confirmed", "", 20050000, true, true, "installed"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string app = pub.Folder / ("app-" + std::to_string(&c - cases));
+        WriteFile(app + "/kivo", "old program");
+        TInstallRules rules;
+        if (c.Expected[0] != '\0')
+            ASSERT_TRUE(ParseExpectedPackage(c.Expected, rules.Expected));
+        rules.InstalledVersion = c.Installed;
+        rules.ReinstallOlder = c.Reinstall;
+        const TInstallResult r = InstallPackage(package, app, keys, {}, rules);
+        EXPECT_EQ(r.Ok, c.Ok) << r.Message;
+        EXPECT_NE(r.Message.find(c.Message), std::string::npos) << r.Message;
+        EXPECT_EQ(ReadFile(app + "/kivo"), c.Ok ? "new program" : "old program");
+    }
+}
+
+// An install killed between two renames leaves a journal; the next start rolls it back
+// (or finishes a committed one) and never removes a backup the journal needs.
+TEST(Updater, AnInterruptedInstallIsRolledBackOrFinishedAtTheNextStart)
+{
+    TPublished pub({{"kivo", "new program"}, {"mct/MaterialsDB.cel", "<new/>"}, {"zz/added.txt", "added"}});
+    const std::string app = pub.Folder / "app";
+    const std::map<std::string, std::string> old = {{"kivo", "old program"}, {"mct/MaterialsDB.cel", "<old/>"}, {"Kivo.opt", "mine"}};
+    auto reset = [&] {
+        fs::remove_all(app);
+        for (const auto& [name, bytes] : old)
+            WriteFile(app + "/" + name, bytes);
+    };
+    // As the install leaves it after moving the old program aside and putting the new one
+    // in place, but before the rest: backup, staging and a journal saying "placing".
+    reset();
+    WriteFile(app + "/.kivo-update-old/kivo", "old program");
+    WriteFile(app + "/kivo", "new program");
+    WriteFile(app + "/.kivo-update-new/mct/MaterialsDB.cel", "<new/>");
+    WriteFile(app + "/.kivo-update-new/zz/added.txt", "added");
+    WriteFile(app + "/.kivo-update-journal",
+              "kivo-update journal 1\nstate placing\nreplace kivo\nreplace mct/MaterialsDB.cel\nadd zz/added.txt\nend\n");
+    EXPECT_EQ(RecoverInterruptedInstall(app), TRecovery::RolledBack);
+    EXPECT_EQ(Tree(app), old);
+
+    // A journal that cannot be read keeps everything, the backup first of all.
+    reset();
+    WriteFile(app + "/.kivo-update-old/kivo", "old program");
+    WriteFile(app + "/.kivo-update-journal", "kivo-update journal 1\nstate plac");
+    EXPECT_EQ(RecoverInterruptedInstall(app), TRecovery::Failed);
+    EXPECT_EQ(ReadFile(app + "/.kivo-update-old/kivo"), "old program");
+
+    // Committed: every new file was in place; only the leftovers go.
+    reset();
+    WriteFile(app + "/kivo", "new program");
+    WriteFile(app + "/.kivo-update-old/kivo", "old program");
+    WriteFile(app + "/.kivo-update-journal", "kivo-update journal 1\nstate committed\nreplace kivo\nend\n");
+    EXPECT_EQ(RecoverInterruptedInstall(app), TRecovery::Finished);
+    EXPECT_EQ(ReadFile(app + "/kivo"), "new program");
+    EXPECT_FALSE(Exists(app + "/.kivo-update-old"));
+    EXPECT_FALSE(Exists(app + "/.kivo-update-journal"));
+    EXPECT_EQ(RecoverInterruptedInstall(app), TRecovery::Nothing);
 }
 
 // The whole path: a running program downloads and arms the upgrade and exits; the
