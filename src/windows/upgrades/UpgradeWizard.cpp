@@ -379,7 +379,7 @@ void TfmUpgrade::Next()
         // older version in a question of its own (the default answer is No).
         const QString question =
             T("UpgradeNotNewer", "Ce paquet de mise à jour est la version %1, qui n'est pas plus récente que la version "
-                                 "installée %2. Voulez-vous vraiment réinstaller cette version plus ancienne?")
+                                 "installée %2. Voulez-vous vraiment réinstaller cette version plus ancienne ?")
                 .arg(Q(Checker->Claim.VersionText()),
                      QStringLiteral("%1.%2.%3").arg(Setup.Settings.Major).arg(Setup.Settings.Minor).arg(Setup.Settings.Build));
         if (ShowMessage(this, {QMessageBox::Warning, DictText("rscConfirm", "Confirmation"), question,
