@@ -43,8 +43,8 @@ std::time_t DateAttribute(const pugi::xml_node& e, const char* name, std::string
     const pugi::xml_attribute a = e.attribute(name);
     if (!a)
         return 0;
-    const std::time_t t = ParseUpgradeDate(a.value());
-    if (t == 0 && problem.empty())
+    std::time_t t = 0;
+    if (!TryParseUpgradeDate(a.value(), t) && problem.empty())
         problem = std::string("\"") + name + "\" is not a date yyyymmddhhnnss: \"" + a.value() + "\"";
     return t;
 }
@@ -66,17 +66,17 @@ std::string FormatUpgradeDate(std::time_t t)
     return text;
 }
 
-std::time_t ParseUpgradeDate(const std::string& text)
+bool TryParseUpgradeDate(const std::string& text, std::time_t& t)
 {
     if (text.size() != 14 || !Digits(text))
-        return 0;
+        return false;
     const int year = std::stoi(text.substr(0, 4)), month = std::stoi(text.substr(4, 2)), day = std::stoi(text.substr(6, 2));
     const int hour = std::stoi(text.substr(8, 2)), minute = std::stoi(text.substr(10, 2)), second = std::stoi(text.substr(12, 2));
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > days[month - 1] + (month == 2 && leap) || hour > 23 ||
+    if (year < 1900 || month < 1 || month > 12 || day < 1 || day > days[month - 1] + (month == 2 && leap) || hour > 23 ||
         minute > 59 || second > 59)
-        return 0;
+        return false;
     std::tm tm{};
     tm.tm_year = year - 1900;
     tm.tm_mon = month - 1;
@@ -85,8 +85,14 @@ std::time_t ParseUpgradeDate(const std::string& text)
     tm.tm_min = minute;
     tm.tm_sec = second;
     tm.tm_isdst = -1;
-    const std::time_t t = std::mktime(&tm);
-    return t < 0 ? 0 : t;
+    t = std::mktime(&tm);
+    return true;
+}
+
+std::time_t ParseUpgradeDate(const std::string& text)
+{
+    std::time_t t = 0;
+    return TryParseUpgradeDate(text, t) ? t : 0;
 }
 
 TUpgradesXML::TUpgradesXML(const std::string& fileName)

@@ -46,9 +46,12 @@ struct TUpgradeInfo2 {
 // keep v2 below 1,000 and bld below 10,000, so the number orders versions.
 std::int64_t UpgradeVersionNumber(int v1, int v2, int bld);
 // "yyyymmddhhnnss" of a local time, and back (0 when the text is not 14 digits of a real
-// date and time: month 1-12, a day of that month, hour 0-23, minutes and seconds 0-59).
+// date and time: year from 1900, month 1-12, a day of that month, hour 0-23, minutes and
+// seconds 0-59).
 std::string FormatUpgradeDate(std::time_t t);
 std::time_t ParseUpgradeDate(const std::string& text);
+// The same, false when the text is not a date.
+bool TryParseUpgradeDate(const std::string& text, std::time_t& t);
 
 // The most "upgrade" elements a list may hold; a longer list is refused as malformed
 // (a real list grows by a few entries a year).

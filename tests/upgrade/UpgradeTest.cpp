@@ -292,13 +292,15 @@ TEST(UpgradeCheck, OnlyASignedPackageIsArmed)
 // is installed only when reinstalling an older version was asked for.
 TEST(UpgradeCheck, AnOldPackageCannotPassForANewerOne)
 {
-    TPublished pub({{"kivo", "old program"}});  // signed as Kivo 2.4.0
+    TPublished pub(std::map<std::string, std::string>{{"kivo", "old program"}});  // signed as Kivo 2.4.0
     const std::string old = pub.Server() + "/" + pub.Package;
     TUpgradeSettings settings = pub.Settings();
     settings.Major = 2, settings.Minor = 5, settings.Build = 0;  // the running program is newer
     auto offer = [&](const std::string& name, int v1, int v2, int bld) {
-        fs::copy_file(old, pub.Server() + "/" + name, fs::copy_options::overwrite_existing);
-        fs::copy_file(old + ".sig", pub.Server() + "/" + name + ".sig", fs::copy_options::overwrite_existing);
+        if (name != pub.Package) {
+            fs::copy_file(old, pub.Server() + "/" + name, fs::copy_options::overwrite_existing);
+            fs::copy_file(old + ".sig", pub.Server() + "/" + name + ".sig", fs::copy_options::overwrite_existing);
+        }
         TUpgradesXML list;
         list.AddUpgrade(name, v1, {"fr"}, false, 0, 0, bld, v2);
         list.SaveToFile(pub.Server() + "/Kivo-upgrades.xml");
@@ -461,7 +463,7 @@ TEST(Updater, ReplacesTheProgramFolderOrRollsBack)
 // the installed one unless reinstalling was confirmed.
 TEST(Updater, InstallsOnlyThePackageItWasToldOfAndNeverAnOlderOneUnasked)
 {
-    TPublished pub({{"kivo", "new program"}});  // Kivo 2.4.0
+    TPublished pub(std::map<std::string, std::string>{{"kivo", "new program"}});  // Kivo 2.4.0
     const std::string package = pub.Server() + "/" + pub.Package;
     const std::vector<std::string> keys = TrustedUpgradeKeys(pub.Maker.PublicBase64);
     struct TCase {

@@ -20,7 +20,7 @@ while [ $i -le 12 ]; do
 done
 printf '#!/bin/sh\nexit 0\n' > "$d/old/kivo"; printf '#!/bin/sh\n# new\nexit 0\n' > "$d/new/kivo"
 chmod +x "$d/old/kivo" "$d/new/kivo"; echo keep > "$d/old/Kivo.opt"; echo added > "$d/new/added.txt"
-(cd "$d/new" && "$cli" zip create "$d/srv/Kivo.9.0.0.zip" kivo added.txt dir0/* dir1/* dir2/* >/dev/null)
+"$cli" zip create "$d/srv/Kivo.9.0.0.zip" --base "$d/new" "$d/new/kivo" "$d/new/added.txt" "$d/new/dir0" "$d/new/dir1" "$d/new/dir2" >/dev/null
 "$cli" upgrade sign "$d/srv/Kivo.9.0.0.zip" --key-file "$d/key.pem" >/dev/null
 printf '<upgrades><upgrade name="Kivo.9.0.0.zip" v1="9" v2="0" bld="0" beta="false"/></upgrades>' > "$d/srv/Kivo-upgrades.xml"
 "$cli" upgrade download --list "file://$d/srv" --work "$d/work" --key "$pub" >/dev/null

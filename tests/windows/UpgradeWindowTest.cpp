@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextDocument>
 
 #include <filesystem>
 #include <fstream>
@@ -57,7 +58,8 @@ struct TServer {
         WriteSignatureFile(S(Package), Keys.PrivatePem);
         TUpgradesXML list;
         list.AddUpgrade("Kivo.2.1.0.zip", 2, {"nouveau", "neu", "new", "nuovo"}, false, 0, 0, 0, 1);
-        list.AddUpgrade("Kivo.2.2.0.zip", 2, {}, false, 0, 160, 0, 2);
+        // A note from the server that looks like HTML, here an image of 30000 x 30000 pixels.
+        list.AddUpgrade("Kivo.2.2.0.zip", 2, {"<img src=\"x.png\" width=30000 height=30000>"}, false, 0, 160, 0, 2);
         list.SaveToFile(S(Folder + "srv/Kivo-upgrades.xml"));
     }
 
@@ -114,7 +116,14 @@ private slots:
                                                               "utiliser les mises à jour précédentes)")));
         QVERIFY(!(list->item(0)->flags() & Qt::ItemIsEnabled));
         QCOMPARE(list->currentRow(), 1);
-        QCOMPARE(list->item(1)->toolTip(), QStringLiteral("nouveau"));
+        // Notes come over the network: shown as plain text, never rendered as HTML.
+        auto shownText = [](const QString& tip) {
+            QTextDocument doc;
+            doc.setHtml(tip);
+            return doc.toPlainText();
+        };
+        QCOMPARE(shownText(list->item(1)->toolTip()), QStringLiteral("nouveau"));
+        QCOMPARE(shownText(list->item(0)->toolTip()), QStringLiteral("<img src=\"x.png\" width=30000 height=30000>"));
         QVERIFY(next->isVisible());
         QVERIFY(!finish->isVisible());
 
