@@ -11,6 +11,7 @@
 #include "cli/MaterialsJson.h"
 #include "climates/Meteo.h"
 #include "helpers/Files.h"
+#include "helpers/InOrder.h"
 #include "helpers/Numbers.h"
 #include "helpers/Text.h"
 #include "materials/ConstructionText.h"
@@ -20,7 +21,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -71,8 +71,9 @@ void SectionJson(TJsonWriter& w, const TCalcCase& c, const TLambdaSection& s)
     w.EndObject();
 }
 
-// One construction's object; options (when not null) is the run's options summary.
-void CaseJson(TJsonWriter& w, const TCalcCase& c, const TStudyTexts& texts, const json& options)
+// One construction's object; options (when not empty) is the run's options summary as
+// JSON text laid out for a member of the object.
+void CaseJson(TJsonWriter& w, const TCalcCase& c, const TStudyTexts& texts, std::string_view options)
 {
     const TLambdaConstruction& r = c.result;
     w.BeginObject();
@@ -100,8 +101,8 @@ void CaseJson(TJsonWriter& w, const TCalcCase& c, const TStudyTexts& texts, cons
         }
         WriteStudyJson(w, c.study, c.construction, texts);
     }
-    if (!options.is_null())
-        w.Member("options", options);
+    if (!options.empty())
+        w.Key("options").Raw(options);
     w.EndObject();
 }
 
@@ -243,47 +244,64 @@ json OptionsJson(const TCalcSetting& r)
     return {{"climate", climate}, {"summary", r.Summary}, {"altitude", r.Options.alt}};
 }
 
-// One construction's output, made by a worker and written by the main thread in order.
+// One construction's output, made by a worker and written in input order. The pool
+// reuses it for later constructions, and the strings keep their room.
 struct TCaseOutput {
     std::string out, err;
     bool parsed = true;
 };
 
-// Runs make(i, output) for i in [0, count) on up to `jobs` threads, in blocks, handing each
-// block's outputs to write in input order before the next block starts: the memory held
-// is one block's, whatever the count.
-template <class Make, class Write>
-void ForEachInOrder(size_t count, unsigned jobs, Make make, Write write)
-{
-    if (jobs <= 1 || count <= 1) {
-        TCaseOutput output;
-        for (size_t i = 0; i < count; ++i) {
-            output = TCaseOutput{};
-            make(i, output);
-            write(output);
+// Constructions made ahead of the last one written: enough that a worker the system
+// holds back for a while does not keep the others waiting, few enough that the memory
+// of a batch of every result stays small.
+size_t PoolWindow(unsigned jobs) { return std::max<size_t>(64, size_t{jobs} * 32); }
+
+// Output collected for the stream in pieces of about this size, so that writing it costs
+// a few large writes rather than one per construction.
+constexpr size_t kOutChunk = 64 * 1024;
+
+// The run's output streams, fed the constructions' outputs in input order.
+class TBatchOutput {
+public:
+    TBatchOutput(std::ostream& out, std::ostream& err, bool asJson, std::string_view header)
+        : out_(out), err_(err), asJson_(asJson), chunk_(header) {}
+
+    void Write(const TCaseOutput& output)
+    {
+        allParsed_ = allParsed_ && output.parsed;
+        if (!output.err.empty()) {
+            // The message comes after the results before it, also where both streams go
+            // to one place.
+            Flush();
+            err_ << output.err;
         }
-        return;
+        if (asJson_)
+            chunk_ += first_ ? "[\n" : ",\n";
+        chunk_ += output.out;
+        first_ = false;
+        if (chunk_.size() >= kOutChunk)
+            Flush();
     }
-    const size_t block = std::max<size_t>(64, size_t{jobs} * 32);
-    std::vector<TCaseOutput> outputs;
-    for (size_t first = 0; first < count; first += block) {
-        const size_t n = std::min(block, count - first);
-        outputs.assign(n, TCaseOutput{});
-        std::atomic<size_t> next{0};
-        auto work = [&] {
-            for (size_t k; (k = next.fetch_add(1)) < n;)
-                make(first + k, outputs[k]);
-        };
-        std::vector<std::thread> threads;
-        for (unsigned t = 1; t < std::min<size_t>(jobs, n); ++t)
-            threads.emplace_back(work);
-        work();
-        for (auto& t : threads)
-            t.join();
-        for (auto& output : outputs)
-            write(output);
+    // Ends the output; true when every construction written parsed.
+    bool Finish()
+    {
+        if (asJson_)
+            chunk_ += first_ ? "[]\n" : "\n]\n";
+        Flush();
+        return allParsed_;
     }
-}
+    void Flush()
+    {
+        out_ << chunk_;
+        chunk_.clear();
+    }
+
+private:
+    std::ostream &out_, &err_;
+    bool asJson_;
+    std::string chunk_;
+    bool first_ = true, allParsed_ = true;
+};
 
 // Shortest text that reads back as the same double ("" for NaN and infinities).
 std::string CsvNumber(double x)
@@ -418,41 +436,38 @@ int RunCalcCommand(const TCalcCommandOptions& o, std::ostream& out, std::ostream
     library->FindMaterial("-");
     const unsigned jobs = o.jobs > 0 ? o.jobs : std::max(1u, std::thread::hardware_concurrency());
     const bool asJson = o.format == "json", asCsv = o.format == "csv";
-    const json options = asJson && run.HaveOptions ? OptionsJson(run) : json();
-    if (asCsv)
-        out << kCsvHeader;
-    bool first = true;
-    ForEachInOrder(
-        cases.size(), jobs,
-        [&](size_t i, TCaseOutput& output) {
-            const TCalcCase c = CalculateCase(materials, *library, cases[i], run);
-            output.parsed = c.parsed;
-            if (!c.parsed)
-                output.err = "construction " + std::to_string(i + 1) + ": " + c.error + ": " + c.input +
-                             (c.where.empty() ? "" : " (" + c.where + ")") + "\n";
-            if (asJson) {
-                output.out = "  ";
-                TJsonWriter w(output.out, 2);
-                CaseJson(w, c, texts, options);
-            } else if (asCsv) {
-                output.out = CaseCsv(i + 1, c);
-            } else {
-                std::ostringstream text;
-                PrintCase(text, i + 1, c, SettingText(run, c.element, texts) + climate, texts, naming, o.detail);
-                output.out = text.str();
-            }
-        },
-        [&](const TCaseOutput& output) {
-            allParsed = allParsed && output.parsed;
-            err << output.err;
-            if (asJson)
-                out << (first ? "[\n" : ",\n");
-            out << output.out;
-            first = false;
-        });
-    if (asJson)
-        out << (first ? "[]\n" : "\n]\n");
-    return allParsed ? 0 : 1;
+    std::string options;
+    if (asJson && run.HaveOptions)
+        TJsonWriter(options, 4).Value(OptionsJson(run));
+    TBatchOutput output(out, err, asJson, asCsv ? kCsvHeader : "");
+    try {
+        ForEachInOrder<TCaseOutput>(
+            cases.size(), jobs, PoolWindow(jobs),
+            [&](size_t i, TCaseOutput& made) {
+                const TCalcCase c = CalculateCase(materials, *library, cases[i], run);
+                made.parsed = c.parsed;
+                made.err.clear();
+                if (!c.parsed)
+                    made.err = "construction " + std::to_string(i + 1) + ": " + c.error + ": " + c.input +
+                               (c.where.empty() ? "" : " (" + c.where + ")") + "\n";
+                if (asJson) {
+                    made.out.assign(2, ' ');
+                    TJsonWriter w(made.out, 2);
+                    CaseJson(w, c, texts, options);
+                } else if (asCsv) {
+                    made.out = CaseCsv(i + 1, c);
+                } else {
+                    std::ostringstream text;
+                    PrintCase(text, i + 1, c, SettingText(run, c.element, texts) + climate, texts, naming, o.detail);
+                    made.out = text.str();
+                }
+            },
+            [&](const TCaseOutput& made) { output.Write(made); });
+    } catch (...) {
+        output.Flush(); // what was done before the failure
+        throw;
+    }
+    return output.Finish() && allParsed ? 0 : 1;
 }
 
 namespace {

@@ -2,12 +2,49 @@
 
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
 
 namespace kivo {
 
 namespace {
 
-unsigned Step(size_t depth) { return static_cast<unsigned>(depth) * 2; }
+// Length of the well-formed UTF-8 sequence that starts s[i], 0 when it is not one (an
+// overlong form, a surrogate, a code point above U+10FFFF, a cut sequence).
+size_t Utf8Length(std::string_view s, size_t i)
+{
+    const auto b = [&](size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u; };
+    const auto tail = [&](size_t k) { return (b(k) & 0xC0) == 0x80; };
+    const unsigned c = b(0);
+    if (c < 0x80)
+        return 1;
+    if (c >= 0xC2 && c <= 0xDF)
+        return tail(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        const unsigned lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+        return b(1) >= lo && b(1) <= hi && tail(2) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        const unsigned lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+        return b(1) >= lo && b(1) <= hi && tail(2) && tail(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// The escape of an ASCII byte in a JSON string, as the library writes it; nullptr when the
+// byte stands for itself. Other control characters are written \u00XX.
+const char* ShortEscape(char ch)
+{
+    switch (ch) {
+    case '"': return "\\\"";
+    case '\\': return "\\\\";
+    case '\b': return "\\b";
+    case '\t': return "\\t";
+    case '\n': return "\\n";
+    case '\f': return "\\f";
+    case '\r': return "\\r";
+    default: return nullptr;
+    }
+}
 
 } // namespace
 
@@ -17,49 +54,39 @@ void TJsonWriter::BeforeValue()
         afterKey_ = false;
         return;
     }
-    if (levels_.empty())
+    if (depth_ == 0)
         return;
-    TLevel& level = levels_.back();
-    out_ += level.empty ? "\n" : ",\n";
-    level.empty = false;
-    Indent(indent_ + Step(levels_.size()));
+    const std::uint64_t bit = std::uint64_t{1} << (depth_ - 1);
+    out_ += (filled_ & bit) ? ",\n" : "\n";
+    filled_ |= bit;
+    Indent(indent_ + 2 * depth_);
 }
 
-void TJsonWriter::BeginObject()
+void TJsonWriter::Open(char bracket)
 {
     BeforeValue();
-    out_ += '{';
-    levels_.push_back({true, true});
+    if (depth_ == 64)
+        throw std::length_error("JSON nested more than 64 levels deep");
+    out_ += bracket;
+    ++depth_;
+    filled_ &= ~(std::uint64_t{1} << (depth_ - 1));
 }
 
-void TJsonWriter::BeginArray()
+void TJsonWriter::Close(char bracket)
 {
-    BeforeValue();
-    out_ += '[';
-    levels_.push_back({false, true});
-}
-
-void TJsonWriter::EndObject()
-{
-    const bool empty = levels_.back().empty;
-    levels_.pop_back();
-    if (!empty) {
+    const bool filled = (filled_ >> (depth_ - 1)) & 1U;
+    --depth_;
+    if (filled) {
         out_ += '\n';
-        Indent(indent_ + Step(levels_.size()));
+        Indent(indent_ + 2 * depth_);
     }
-    out_ += '}';
+    out_ += bracket;
 }
 
-void TJsonWriter::EndArray()
-{
-    const bool empty = levels_.back().empty;
-    levels_.pop_back();
-    if (!empty) {
-        out_ += '\n';
-        Indent(indent_ + Step(levels_.size()));
-    }
-    out_ += ']';
-}
+void TJsonWriter::BeginObject() { Open('{'); }
+void TJsonWriter::EndObject() { Close('}'); }
+void TJsonWriter::BeginArray() { Open('['); }
+void TJsonWriter::EndArray() { Close(']'); }
 
 TJsonWriter& TJsonWriter::Key(std::string_view key)
 {
@@ -89,6 +116,9 @@ void TJsonWriter::Number(double x)
         out_ += "null";
         return;
     }
+    // The library's own shortest digits (Grisu2), not std::to_chars: in about one number
+    // of a thousand the two choose a different last digit, and the output must stay the
+    // same byte for byte. Neither allocates nor reads the locale.
     char buf[64];
     const char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, x);
     out_.append(buf, static_cast<size_t>(end - buf));
@@ -118,25 +148,43 @@ void TJsonWriter::String(std::string_view s)
 
 void TJsonWriter::Quoted(std::string_view s)
 {
-    bool plain = true;
-    for (const char ch : s) {
+    // Runs of bytes that stand for themselves are copied at once; UTF-8 is copied as it
+    // is (the library's dump without ensure_ascii), after checking that it is well formed.
+    const size_t start = out_.size();
+    out_ += '"';
+    size_t run = 0;
+    for (size_t i = 0; i < s.size();) {
+        const char ch = s[i];
         const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x20 || b >= 0x80 || ch == '"' || ch == '\\') {
-            plain = false;
-            break;
+        if (b >= 0x20 && ch != '"' && ch != '\\' && b < 0x80) {
+            ++i;
+            continue;
         }
+        if (b >= 0x80) {
+            const size_t length = Utf8Length(s, i);
+            if (length == 0) {
+                // Not UTF-8: the library reports it (its type_error 316 names the byte).
+                out_.resize(start);
+                nlohmann::detail::serializer<nlohmann::ordered_json> serializer(
+                    nlohmann::detail::output_adapter<char, std::string>(out_), ' ');
+                serializer.dump(nlohmann::ordered_json(std::string(s)), false, false, 0);
+                return;
+            }
+            i += length;
+            continue;
+        }
+        out_.append(s.data() + run, i - run);
+        if (const char* escape = ShortEscape(ch)) {
+            out_ += escape;
+        } else {
+            static const char kHex[] = "0123456789abcdef";
+            const char code[] = {'\\', 'u', '0', '0', kHex[b >> 4], kHex[b & 15]};
+            out_.append(code, sizeof code);
+        }
+        run = ++i;
     }
-    if (plain) {
-        out_ += '"';
-        out_ += s;
-        out_ += '"';
-        return;
-    }
-    // Escapes and UTF-8 checks exactly as the library does them.
-    const nlohmann::ordered_json value = std::string(s);
-    nlohmann::detail::serializer<nlohmann::ordered_json> serializer(
-        nlohmann::detail::output_adapter<char, std::string>(out_), ' ');
-    serializer.dump(value, false, false, 0);
+    out_.append(s.data() + run, s.size() - run);
+    out_ += '"';
 }
 
 void TJsonWriter::Value(const nlohmann::ordered_json& value)
@@ -144,7 +192,13 @@ void TJsonWriter::Value(const nlohmann::ordered_json& value)
     BeforeValue();
     nlohmann::detail::serializer<nlohmann::ordered_json> serializer(
         nlohmann::detail::output_adapter<char, std::string>(out_), ' ');
-    serializer.dump(value, true, false, 2, indent_ + Step(levels_.size()));
+    serializer.dump(value, true, false, 2, indent_ + 2 * depth_);
+}
+
+void TJsonWriter::Raw(std::string_view json)
+{
+    BeforeValue();
+    out_ += json;
 }
 
 } // namespace kivo

@@ -2,14 +2,14 @@
 // Writes JSON text straight into a string, laid out exactly as nlohmann::json's dump(2)
 // lays it out (two-space indentation, "key": value, numbers in the shortest form that
 // reads back), without building a document tree: batch output of thousands of
-// constructions then costs no allocation per value.
+// constructions then costs no allocation per value beyond the growth of the output
+// string, and no locale look-up.
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <vector>
 
 namespace kivo {
 
@@ -34,6 +34,10 @@ public:
     void String(std::string_view s);
     // A whole value built as a document (for small parts written once).
     void Value(const nlohmann::ordered_json& value);
+    // A value already written as JSON text laid out for this place, for instance by Value()
+    // of a writer whose indent is this one's at the current depth: a part repeated in
+    // every object of a batch is then laid out once.
+    void Raw(std::string_view json);
 
     template <class T>
     void Member(std::string_view key, const T& value)
@@ -62,14 +66,15 @@ private:
     void BeforeValue();
     void Quoted(std::string_view s);
     void Indent(unsigned n) { out_.append(n, ' '); }
+    void Open(char bracket);
+    void Close(char bracket);
 
-    struct TLevel {
-        bool object;
-        bool empty;
-    };
     std::string& out_;
     unsigned indent_;
-    std::vector<TLevel> levels_;
+    // The open objects and arrays, one bit each (the innermost in bit depth_ - 1): whether
+    // it has a value yet. A batch object nests six deep; 64 levels are plenty.
+    std::uint64_t filled_ = 0;
+    unsigned depth_ = 0;
     bool afterKey_ = false;
 };
 

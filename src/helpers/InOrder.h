@@ -1,14 +1,16 @@
 #pragma once
 // Independent pieces of work done side by side on worker threads, their results taken
-// on the calling thread one after the other in their order, each as soon as it and
-// every one before it are done.
+// one after the other in their order, each as soon as it and every one before it are done.
 #include "helpers/Memory.h"
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <future>
+#include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -58,6 +60,110 @@ void ProduceInOrder(std::size_t n, Produce produce, Consume consume, unsigned th
         stop = true;
         throw;
     }
+}
+
+// A pool of worker threads for one batch run: the threads live for the whole run and take
+// items one at a time, so a worker that the system holds back (another program on the
+// machine) delays only the items it has taken, not a whole block of them; at most `window`
+// items are made ahead of the last one written, so the memory stays flat however long the
+// batch, and the slots of the items are reused.
+//
+// Runs make(i, slot) for every i in [0, count) on `jobs` threads (the caller's among them)
+// and write(slot) for every item in input order, one write at a time, on whichever thread
+// finishes the item the output waits for. A slot is reused for later items: make() must set
+// all of it. At most max(window, jobs) items are made and not yet written. The first
+// exception thrown by make() or write() stops the run and is rethrown here once every
+// thread has ended; items already written stay written.
+template <class Slot, class Make, class Write>
+void ForEachInOrder(std::size_t count, unsigned jobs, std::size_t window, Make&& make, Write&& write)
+{
+    jobs = static_cast<unsigned>(std::min<std::size_t>(std::max(jobs, 1u), std::max<std::size_t>(count, 1)));
+    if (jobs == 1) {
+        Slot slot;
+        for (std::size_t i = 0; i < count; ++i) {
+            make(i, slot);
+            write(slot);
+        }
+        return;
+    }
+    const std::size_t n = std::min(count, std::max<std::size_t>(window, jobs));
+    std::vector<Slot> slots(n);
+    std::vector<char> done(n, 0);
+    std::mutex mutex;
+    std::condition_variable room; // a slot became free, or the run stopped
+    std::size_t next = 0;         // the next item to take
+    std::size_t written = 0;      // items written, in order
+    bool writing = false;         // a thread is writing: the others leave the writing to it
+    unsigned waiting = 0;         // threads waiting for a free slot
+    std::exception_ptr failure;
+
+    const auto stop = [&](std::unique_lock<std::mutex>& lock) {
+        if (!lock.owns_lock())
+            lock.lock();
+        if (!failure)
+            failure = std::current_exception();
+        room.notify_all();
+    };
+    // Writes the items that are done from `written` on; called with the lock held, returns
+    // with it held. The last check of the next item and the end of writing happen under one
+    // lock, so an item finished meanwhile is written by this thread or by the one finishing it.
+    const auto writeReady = [&](std::unique_lock<std::mutex>& lock) {
+        writing = true;
+        while (!failure && written < count && done[written % n]) {
+            Slot& slot = slots[written % n];
+            lock.unlock();
+            try {
+                write(slot);
+            } catch (...) {
+                stop(lock);
+                break;
+            }
+            lock.lock();
+            done[written % n] = 0;
+            ++written;
+            if (waiting > 0)
+                room.notify_all();
+        }
+        writing = false;
+    };
+    const auto work = [&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            while (!failure && next < count && next >= written + n) {
+                ++waiting;
+                room.wait(lock);
+                --waiting;
+            }
+            if (failure || next >= count)
+                return;
+            const std::size_t i = next++;
+            lock.unlock();
+            try {
+                make(i, slots[i % n]);
+            } catch (...) {
+                stop(lock);
+                return;
+            }
+            lock.lock();
+            done[i % n] = 1;
+            if (!writing)
+                writeReady(lock);
+        }
+    };
+
+    std::vector<std::thread> threads;
+    threads.reserve(jobs - 1);
+    try {
+        for (unsigned t = 1; t < jobs; ++t)
+            threads.emplace_back(work);
+    } catch (const std::system_error&) {
+        // A thread could not be started: those that run share the work.
+    }
+    work();
+    for (auto& t : threads)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace kivo

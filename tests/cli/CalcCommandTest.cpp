@@ -480,3 +480,51 @@ TEST(CliCalc, CondensationStudyOfTheDefaultClimateAsText)
     EXPECT_NE(run.out.find("Condensation (Glaser), section 0"), std::string::npos);
     EXPECT_NE(run.out.find("The section has condensation"), std::string::npos) << run.out;
 }
+
+// The same batch in one job and in several gives the same bytes on both streams and the
+// same exit code, in every format; the first construction (four sections of twenty layers
+// with their condensation run) takes far longer than the others, so the workers finish
+// out of order while it is made.
+TEST(CliCalc, SameBytesWhateverTheJobs)
+{
+    const auto path = std::filesystem::temp_directory_path() / "kivo-cli-calc-jobs.txt";
+    {
+        std::ofstream f(path);
+        f << "002";
+        for (int s = 0; s < 4; ++s) {
+            f << "[RP=0.25;name=Sec&x3b " << s << ":";
+            for (int k = 0; k < 20; ++k)
+                f << 0.01 + 0.001 * k << "@" << (k % 3 == 0 ? "CON" : k % 3 == 1 ? "INS" : "OSB") << ";";
+            f << "]";
+        }
+        f << "\n";
+        for (int i = 0; i < 300; ++i) {
+            if (i % 37 == 5)
+                f << "001[1;0:0.2@NOPE;]\n";
+            f << "002[RP=0.8;name=\u00c9clisse:" << 0.001 * (i + 1) << "@INS;0.2@CON;][RP=0.2:0.15@WOO;]\n";
+        }
+    }
+    const std::vector<std::vector<std::string>> formats = {
+        {"--format", "json", "--conditions", kConditions}, {"--format", "csv", "--conditions", kConditions},
+        {"--conditions", kConditions}, {"--format", "json", "--what", "u"}};
+    for (const auto& format : formats) {
+        std::vector<std::string> args = {"calc", "--materials", kMaterials, "--file", path.string()};
+        args.insert(args.end(), format.begin(), format.end());
+        auto withJobs = [&](const char* jobs) {
+            auto a = args;
+            a.insert(a.end(), {"--jobs", jobs});
+            return RunCli(a);
+        };
+        const TCliRun one = withJobs("1");
+        ASSERT_EQ(one.code, 1) << one.err;
+        ASSERT_GT(one.out.size(), 30000u);
+        for (const char* jobs : {"2", "5"}) {
+            const TCliRun many = withJobs(jobs);
+            const std::string label = format[1] + " --jobs " + jobs;
+            EXPECT_EQ(many.code, one.code) << label;
+            EXPECT_TRUE(many.out == one.out) << label;
+            EXPECT_EQ(many.err, one.err) << label;
+        }
+    }
+    std::filesystem::remove(path);
+}
