@@ -46,7 +46,44 @@ const char* ShortEscape(char ch)
     }
 }
 
+// Bytes that stand for themselves in a JSON string: printable ASCII but the quote and the
+// backslash (UTF-8 is checked apart).
+struct TPlainBytes {
+    bool plain[256] = {};
+    constexpr TPlainBytes()
+    {
+        for (int b = 0x20; b < 0x80; ++b)
+            plain[b] = b != '"' && b != '\\';
+    }
+};
+constexpr TPlainBytes kPlain;
+
+// What goes before a value in an object or array: a comma when it is not the first, a line
+// break and the indentation, appended at once.
+constexpr size_t kMaxBreakIndent = 256;
+struct TBreak {
+    char text[2 + kMaxBreakIndent] = {};
+    constexpr TBreak()
+    {
+        text[0] = ',';
+        text[1] = '\n';
+        for (size_t k = 2; k < sizeof text; ++k)
+            text[k] = ' ';
+    }
+};
+constexpr TBreak kBreak;
+
 } // namespace
+
+void TJsonWriter::Break(bool comma, unsigned indent)
+{
+    if (indent <= kMaxBreakIndent) {
+        out_.append(kBreak.text + (comma ? 0 : 1), (comma ? 2 : 1) + size_t{indent});
+        return;
+    }
+    out_ += comma ? ",\n" : "\n";
+    Indent(indent);
+}
 
 void TJsonWriter::BeforeValue()
 {
@@ -57,9 +94,8 @@ void TJsonWriter::BeforeValue()
     if (depth_ == 0)
         return;
     const std::uint64_t bit = std::uint64_t{1} << (depth_ - 1);
-    out_ += (filled_ & bit) ? ",\n" : "\n";
+    Break((filled_ & bit) != 0, indent_ + 2 * depth_);
     filled_ |= bit;
-    Indent(indent_ + 2 * depth_);
 }
 
 void TJsonWriter::Open(char bracket)
@@ -76,10 +112,8 @@ void TJsonWriter::Close(char bracket)
 {
     const bool filled = (filled_ >> (depth_ - 1)) & 1U;
     --depth_;
-    if (filled) {
-        out_ += '\n';
-        Indent(indent_ + 2 * depth_);
-    }
+    if (filled)
+        Break(false, indent_ + 2 * depth_);
     out_ += bracket;
 }
 
@@ -151,12 +185,21 @@ void TJsonWriter::Quoted(std::string_view s)
     // Runs of bytes that stand for themselves are copied at once; UTF-8 is copied as it
     // is (the library's dump without ensure_ascii), after checking that it is well formed.
     const size_t start = out_.size();
+    size_t i = 0;
+    while (i < s.size() && kPlain.plain[static_cast<unsigned char>(s[i])])
+        ++i;
+    if (i == s.size()) {
+        out_ += '"';
+        out_ += s;
+        out_ += '"';
+        return;
+    }
     out_ += '"';
     size_t run = 0;
-    for (size_t i = 0; i < s.size();) {
+    while (i < s.size()) {
         const char ch = s[i];
         const auto b = static_cast<unsigned char>(ch);
-        if (b >= 0x20 && ch != '"' && ch != '\\' && b < 0x80) {
+        if (kPlain.plain[b]) {
             ++i;
             continue;
         }

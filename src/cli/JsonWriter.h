@@ -66,6 +66,7 @@ private:
     void BeforeValue();
     void Quoted(std::string_view s);
     void Indent(unsigned n) { out_.append(n, ' '); }
+    void Break(bool comma, unsigned indent);
     void Open(char bracket);
     void Close(char bracket);
 
