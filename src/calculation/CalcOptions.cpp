@@ -158,7 +158,13 @@ void ReadOptions(TCalcOptions& opts, const TOptionsStore& store, const TMeteoLis
         ReadByte(store, "TeType", 2, opts.TeType);
         ReadByte(store, "TiType", 2, opts.TiType);
         ReadByte(store, "HreType", 2, opts.HreType);
-        ReadByte(store, "HriType", 2, opts.HriType);
+        ReadByte(store, "HriType", 3, opts.HriType);
+        ReadByte(store, "HriClass", kHumidityClassMax, opts.HriClass);
+        if (opts.HriClass < kHumidityClassMin)
+            opts.HriClass = kDefaultHumidityClass;
+        ReadFloat(store, "HriSafetyFactor", opts.HriSafety);
+        if (!(opts.HriSafety > 0))
+            opts.HriSafety = kDefaultSafetyFactor;
         const TMeteo* climate = opts.meteo;
         const std::string key = store.ReadSetting(kCalcOptionsSection, "meteo", "");
         if (!key.empty())
@@ -204,6 +210,8 @@ void WriteOptions(const TCalcOptions& opts, TOptionsStore& store)
         put("TiType", IntToText(opts.TiType));
         put("HreType", IntToText(opts.HreType));
         put("HriType", IntToText(opts.HriType));
+        put("HriClass", IntToText(opts.HriClass));
+        put("HriSafetyFactor", FloatToInvariant(opts.HriSafety));
         put("TiConst", FloatToInvariant(opts.TiConst));
         put("TeConst", FloatToInvariant(opts.TeConst));
         put("TiVarDelta", FloatToInvariant(opts.TiVarDelta));
@@ -286,12 +294,26 @@ double ExteriorHumidity(const TCalcOptions& opts, int month)
     return std::min(hr, 1.0);
 }
 
+double ExteriorAirHumidity(const TCalcOptions& opts, int month)
+{
+    if (!ValidMonth(month))
+        return 0;
+    const double hr = opts.norm == 1 ? SiaExteriorHumidity(month, opts.alt) : opts.ClimHum[static_cast<size_t>(month)];
+    return std::min(hr, 1.0);
+}
+
 double InteriorHumidity(const TCalcOptions& opts, int month)
 {
     if (!ValidMonth(month))
         return 0;
     double hr = 0;
-    if (opts.HriType == htConstant) {
+    if (opts.HriType == htClass) {
+        // The rooms hold the outdoor air's vapour plus what the occupancy adds.
+        const double te = ExteriorTemperature(opts, month, true);
+        const double ti = InteriorTemperature(opts, month);
+        const double pe = ExteriorAirHumidity(opts, month) * SaturationPressure(te);
+        hr = ClassInteriorVapourPressure(pe, te, opts.HriClass, opts.HriSafety) / SaturationPressure(ti);
+    } else if (opts.HriType == htConstant) {
         hr = opts.HriConst;
     } else if (opts.HriType == htMonthly) {
         hr = opts.HriCust[static_cast<size_t>(month)];
@@ -357,6 +379,59 @@ std::string OptionsLine(const TCalcOptions& opts, char decimalSeparator)
                 FloatToGeneral(ExteriorHumidity(opts, m), decimalSeparator) + ";" +
                 FloatToGeneral(InteriorHumidity(opts, m), decimalSeparator);
     return line;
+}
+
+std::string InteriorHumidityRuleName(const TCalcOptions& opts)
+{
+    switch (opts.HriType) {
+    case htConstant: return "constant";
+    case htMonthly: return "monthly";
+    case htClass: return "class";
+    default: return "automatic";
+    }
+}
+
+std::string HumidityClassText(int humidityClass, const TTextLookup& manualText)
+{
+    static const char* const kKeys[] = {"HumClass1", "HumClass2", "HumClass3", "HumClass4", "HumClass5"};
+    static const char* const kFrench[] = {"locaux inoccupés, stockage", "bureaux, logements à occupation normale",
+                                          "bâtiments à occupation inconnue",
+                                          "salles de sport, cuisines, cantines", "bâtiments spéciaux"};
+    const int k = std::clamp(humidityClass, kHumidityClassMin, kHumidityClassMax);
+    return IntToText(k) + " - " + manualText(kKeys[k - 1], kFrench[k - 1]);
+}
+
+std::string InteriorHumidityRuleText(const TCalcOptions& opts, const TTextLookup& manualText, char decimalSeparator)
+{
+    switch (opts.HriType) {
+    case htConstant:
+        return manualText("HriRuleConstant", "humidité intérieure constante") + " " +
+               FloatToGeneral(RoundTo(opts.HriConst * 100, 1), decimalSeparator) + " %";
+    case htMonthly: return manualText("HriRuleMonthly", "humidité intérieure mensuelle saisie");
+    case htClass:
+        return manualText("HriRuleClass", "classe d'humidité") + " " + IntToText(opts.HriClass) + " (EN ISO 13788), " +
+               manualText("HriRuleSafety", "facteur de sécurité") + " " +
+               FloatToGeneral(RoundTo(opts.HriSafety, 2), decimalSeparator);
+    default: return manualText("HriRuleAutomatic", "humidité intérieure automatique (logement, selon l'extérieur)");
+    }
+}
+
+std::string AutomaticHumidityExplanation(const TTextLookup& manualText)
+{
+    return manualText("HriAutomaticExplained",
+                      "Automatique : pression de vapeur intérieure pi = 1112,2 + 27,607·θe + 0,3744·θe² Pa "
+                      "(logement à occupation normale), humidité relative = pi / psat(θi)");
+}
+
+std::string ConditionsUsedText(const TCalcOptions& opts, double rsi, double rse, const TTextLookup& manualText,
+                               char decimalSeparator)
+{
+    std::string text = InteriorHumidityRuleText(opts, manualText, decimalSeparator);
+    if (opts.meteo != nullptr)
+        text += "; " + manualText("ClimateUsed", "climat") + " " + opts.meteo->Name;
+    text += "; Rsi " + FloatToGeneral(RoundTo(rsi, 3), decimalSeparator) + ", Rse " +
+            FloatToGeneral(RoundTo(rse, 3), decimalSeparator) + " m²K/W";
+    return text;
 }
 
 int HeatFlowIndex(int envtype)

@@ -26,6 +26,13 @@ inline constexpr std::uint8_t ttMonthly = 2;    // twelve values
 inline constexpr std::uint8_t htAutomatic = 0;
 inline constexpr std::uint8_t htConstant = 1;
 inline constexpr std::uint8_t htMonthly = 2;
+inline constexpr std::uint8_t htClass = 3;    // interior only: humidity class and safety factor (EN ISO 13788)
+
+// Humidity classes of the interior (1 unoccupied or storage .. 5 special buildings).
+inline constexpr int kHumidityClassMin = 1;
+inline constexpr int kHumidityClassMax = 5;
+inline constexpr int kDefaultHumidityClass = 3;       // buildings with unknown occupancy
+inline constexpr double kDefaultSafetyFactor = 1.10;  // on the moisture excess
 
 struct TCalcOptions {
     std::uint8_t Locked = 0;      // set on copies that must not be edited or stored
@@ -56,6 +63,8 @@ struct TCalcOptions {
     TMonthArray ClimHum{};        // the climate's monthly relative humidities, fractions (-1 unknown)
     TMonthArray HreCust{0, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5, 0.5};
     TMonthArray HriCust{0, 0.7, 0.7, 0.7, 0.7, 0.7, 0.7, 0.7, 0.7, 0.7, 0.7, 0.7, 0.7};
+    std::uint8_t HriClass = kDefaultHumidityClass; // humidity class 1..5 (HriType 3)
+    double HriSafety = kDefaultSafetyFactor;       // safety factor on the moisture excess (HriType 3)
 };
 
 // Where the options are stored: the option files, read in their order of precedence.
@@ -107,6 +116,9 @@ double ExteriorTemperature(const TCalcOptions& opts, int month, bool airOnly);
 double InteriorTemperature(const TCalcOptions& opts, int month);
 double ExteriorHumidity(const TCalcOptions& opts, int month);
 double InteriorHumidity(const TCalcOptions& opts, int month);
+// Relative humidity of the exterior air of month m, fraction at most 1 (the climate's, or
+// SIA 180's): what the rooms' ventilation air brings in, whatever the element lies against.
+double ExteriorAirHumidity(const TCalcOptions& opts, int month);
 // Exterior relative humidity of SIA 180 for the month at the building altitude, fraction.
 double SiaExteriorHumidity(int month, double altitude);
 // The twelve months of the four functions, as the condensation run takes them.
@@ -122,6 +134,22 @@ std::string SituationText(int envag, double depth, const TTextLookup& dictText, 
 // The options for reports: "norm|envag|envtype" and per month "|Te;Ti;HRe;HRi"; empty
 // without a climate.
 std::string OptionsLine(const TCalcOptions& opts, char decimalSeparator = '.');
+// The interior humidity rule as a word for files and JSON: "automatic", "constant",
+// "monthly" or "class".
+std::string InteriorHumidityRuleName(const TCalcOptions& opts);
+// The humidity class in words: "2 - bureaux, logements à occupation normale".
+std::string HumidityClassText(int humidityClass, const TTextLookup& manualText);
+// The interior humidity rule in words, with its class and safety factor or its constant:
+// "classe d'humidité 3 (EN ISO 13788), facteur de sécurité 1.1".
+std::string InteriorHumidityRuleText(const TCalcOptions& opts, const TTextLookup& manualText,
+                                     char decimalSeparator = '.');
+// What the automatic rule computes, in one line for the options window.
+std::string AutomaticHumidityExplanation(const TTextLookup& manualText);
+// What a condensation verdict used: the interior humidity rule, the climate and the
+// surface resistances ("Rsi 0.25, Rse 0.04 m²K/W").
+std::string ConditionsUsedText(const TCalcOptions& opts, double rsi, double rse, const TTextLookup& manualText,
+                               char decimalSeparator = '.');
+
 // The heat-flow index saved with a construction: 1 for a roof, 2 for a floor, else 0.
 int HeatFlowIndex(int envtype);
 

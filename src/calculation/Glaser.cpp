@@ -148,6 +148,13 @@ void UpdateGreatestWater(int m, TGlaserSection& g)
 
 } // namespace
 
+double LayerSd(const TMaterial& material, double thickness)
+{
+    if (material.IsAirLayer())
+        return kAirSpaceSd;
+    return thickness * std::min(material.MeanMu(), kGlaserMuLimit);
+}
+
 void ClearGlaserSection(TGlaserSection& g)
 {
     g.Rsi = g.Rse = g.U = 0;

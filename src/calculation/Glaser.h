@@ -104,6 +104,10 @@ struct TGlaserSection {
     TGlaserSubLayers SubLayers;
 };
 
+// Equivalent air-layer thickness sd of a layer as the condensation run takes it, m: the
+// fixed kAirSpaceSd for an air space, else d times the mean mu (at most kGlaserMuLimit).
+double LayerSd(const TMaterial& material, double thickness);
+
 // Resets the section to its empty state (keeps allocated memory).
 void ClearGlaserSection(TGlaserSection& g);
 

@@ -22,4 +22,19 @@ double SaturationPressureTetens(double theta);
 // air is at thetaE degrees C (the "automatic" interior humidity).
 double AutomaticInteriorVapourPressure(double thetaE);
 
+// The temperature in degrees C at which the saturation pressure (SaturationPressure) is p
+// Pa: the dew point of air holding that vapour pressure. Over ice below 610.5 Pa; NaN for
+// p <= 0.
+double SaturationTemperature(double p);
+
+// Internal moisture excess of a humidity class (1 unoccupied or storage, 2 offices and
+// dwellings with normal occupancy, 3 unknown occupancy, 4 sports halls, kitchens,
+// canteens, 5 special buildings) in Pa: 270 * class up to 0 degrees C outside, falling
+// linearly to 0 at 20 degrees C and above. A class outside 1..5 is taken as the nearest.
+double HumidityClassExcess(int humidityClass, double thetaE);
+
+// Design interior vapour pressure of a humidity class in Pa: the exterior vapour pressure
+// pe plus the class's moisture excess at thetaE times the safety factor.
+double ClassInteriorVapourPressure(double pe, double thetaE, int humidityClass, double safetyFactor);
+
 } // namespace kivo
