@@ -73,6 +73,7 @@ TCalcCase CalculateCase(const TJsonMaterials& materials, const TMaterialList& li
     c.thickness = c.result.Failed ? 0 : c.result.TotalThickness;
     RunStudy(c.construction, situation, element, norm, c.result, r.Parts, r.HaveConditions ? &r.Conditions : nullptr,
              c.study);
+    c.study.Humidity = r.Humidity;
     return c;
 }
 

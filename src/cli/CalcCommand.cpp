@@ -192,7 +192,7 @@ void PrintSection(std::ostream& out, const TCalcCase& c, const TLambdaSection& s
 }
 
 void PrintCase(std::ostream& out, size_t n, const TCalcCase& c, const std::string& setting, const TStudyTexts& texts,
-               const TLayerNaming& naming, bool detail)
+               const TLayerNaming& naming, const TStudyDetail& detail)
 {
     if (!c.entry.empty())
         out << texts.Caption("cli_Entry", "Entry") << " " << c.entry << " \"" << c.name << "\": " << c.input << "\n";
@@ -388,8 +388,9 @@ CLI::App* AddCalcCommand(CLI::App& app, TCalcCommandOptions& o)
                      "JSON monthly conditions {\"Ti\":[12],\"Te\":[12],\"HRi\":[12],\"HRe\":[12]} "
                      "(degrees C, humidities as fractions) for the condensation run")
         ->check(CLI::ExistingFile);
-    calc->add_option("--what", o.what, "Results: u,glaser,periodic,capacity (default: all the inputs allow)");
-    calc->add_flag("--detail", o.detail, "Print the condensation detail listing of each section");
+    calc->add_option("--what", o.what, "Results: u,glaser,surface,periodic,capacity (default: all the inputs allow but surface)");
+    calc->add_flag("--detail", o.detail, "Print each section's interface table (temperatures and pressures) per month");
+    calc->add_flag("--raw-detail", o.rawDetail, "Print the condensation run's listing of every sub-layer");
     calc->add_option("--climate", o.climate, "Id or name of one of the program's climates for the condensation run");
     calc->add_option("--options-file", o.optionsFile,
                      "Option file (as Kivo.opt) whose section KivoCalcOptions gives the calculation options")
@@ -398,6 +399,10 @@ CLI::App* AddCalcCommand(CLI::App& app, TCalcCommandOptions& o)
     calc->add_option("--hri", o.hri, "Constant interior relative humidity, fraction 0..1")->check(CLI::Range(0.0, 1.0));
     calc->add_option("--depth", o.depth, "Depth below ground of an element against ground, m");
     calc->add_option("--altitude", o.altitude, "Building altitude, m (SIA 180 corrects the climate for it)");
+    calc->add_option("--humidity-class", o.humidityClass, "Interior humidity by class 1..5 (EN ISO 13788)")
+        ->check(CLI::Range(1, 5));
+    calc->add_option("--safety-factor", o.safetyFactor, "Safety factor on the class's moisture excess (default 1.10)")
+        ->check(CLI::Range(0.1, 10.0));
     AddLanguageOption(*calc, o.language, "Language of verdicts, captions, month, material and entry names");
     calc->add_flag("--ids", o.ids, "List the layers of text tables by material identifier instead of name");
     calc->footer("Examples:\n"
@@ -458,7 +463,8 @@ int RunCalcCommand(const TCalcCommandOptions& o, std::ostream& out, std::ostream
                     made.out = CaseCsv(i + 1, c);
                 } else {
                     std::ostringstream text;
-                    PrintCase(text, i + 1, c, SettingText(run, c.element, texts) + climate, texts, naming, o.detail);
+                    PrintCase(text, i + 1, c, SettingText(run, c.element, texts) + climate, texts, naming,
+                              TStudyDetail{o.detail, o.rawDetail});
                     made.out = text.str();
                 }
             },

@@ -27,8 +27,9 @@ struct TCalcCommandOptions {
     std::string format = "text";            // text | json | csv
     unsigned jobs = 0;                      // constructions calculated at once; 0: the machine's cores
     std::string conditionsFile;             // JSON monthly conditions for the condensation run
-    std::string what;                       // u,glaser,periodic,capacity; empty: all the inputs allow
-    bool detail = false;                    // print the condensation detail listing
+    std::string what;                       // u,glaser,surface,periodic,capacity; empty: all the inputs allow
+    bool detail = false;                    // print the interface table of each month
+    bool rawDetail = false;                 // print the sub-layer listing of the condensation run
     std::string language;                   // texts, material and entry names: fr | de | en | it;
                                             // empty: the user's settings, else English
     bool ids = false;                       // text tables list layers by material identifier
@@ -39,6 +40,8 @@ struct TCalcCommandOptions {
     double hri = std::numeric_limits<double>::quiet_NaN();      // constant interior humidity, fraction
     double depth = std::numeric_limits<double>::quiet_NaN();    // depth below ground, m
     double altitude = std::numeric_limits<double>::quiet_NaN(); // building altitude, m
+    int humidityClass = 0;                  // interior humidity by class 1..5; 0 when not given
+    double safetyFactor = std::numeric_limits<double>::quiet_NaN(); // on the class's moisture excess
     bool elementGiven = false;              // --element given: it also applies to entries
     TLibraryOptions library;                // where the program's library lives
 };

@@ -28,7 +28,7 @@ bool Given(double x)
 bool OptionsAsked(const TCalcCommandOptions& o)
 {
     return !o.climate.empty() || !o.optionsFile.empty() || Given(o.ti) || Given(o.hri) || Given(o.depth) ||
-           Given(o.altitude);
+           Given(o.altitude) || o.humidityClass != 0 || Given(o.safetyFactor);
 }
 
 // The program's data module with its climates; null when it cannot start.
@@ -84,6 +84,14 @@ void BuildOptions(const TCalcCommandOptions& o, TCalcSetting& s)
         opts.HriType = htConstant;
         opts.HriConst = o.hri;
     }
+    // A class or a safety factor asks for the class rule (with the options' class when
+    // only the factor is given).
+    if (o.humidityClass != 0 || Given(o.safetyFactor))
+        opts.HriType = htClass;
+    if (o.humidityClass != 0)
+        opts.HriClass = static_cast<std::uint8_t>(o.humidityClass);
+    if (Given(o.safetyFactor))
+        opts.HriSafety = o.safetyFactor;
     if (Given(o.depth))
         opts.DepthEnv = o.depth;
     if (Given(o.altitude)) {
@@ -120,10 +128,11 @@ TCalcSetting MakeCalcSetting(const TCalcCommandOptions& o)
 {
     TCalcSetting s;
     const bool whatGiven = !o.what.empty();
-    TStudyParts parts = whatGiven ? ParseStudyParts(o.what) : TStudyParts{true, true, true, true};
+    // The surface study joins when named: the default output stays what batch scripts read.
+    TStudyParts parts = whatGiven ? ParseStudyParts(o.what) : TStudyParts{true, true, true, true, false};
     const bool asked = OptionsAsked(o);
     std::string why;
-    if (asked || (o.conditionsFile.empty() && parts.Glaser)) {
+    if (asked || (o.conditionsFile.empty() && (parts.Glaser || parts.Surface))) {
         s.Program = StartProgram(why);
         if (s.Program == nullptr && asked)
             throw std::runtime_error("the program's climates cannot be loaded: " + why);
@@ -149,11 +158,17 @@ TCalcSetting MakeCalcSetting(const TCalcCommandOptions& o)
     } else if (why.empty()) {
         why = "no monthly conditions";
     }
-    if (parts.Glaser && !s.HaveConditions) {
+    if ((parts.Glaser || parts.Surface) && !s.HaveConditions) {
         if (whatGiven || asked)
             throw std::runtime_error("the condensation run needs monthly conditions (--conditions or a climate): " +
                                      why);
-        parts.Glaser = false;
+        parts.Glaser = parts.Surface = false;
+    }
+    if (s.HaveConditions && o.conditionsFile.empty()) {
+        s.Humidity.Rule = InteriorHumidityRuleName(s.Options);
+        s.Humidity.Class = s.Options.HriClass;
+        s.Humidity.Safety = s.Options.HriSafety;
+        s.Humidity.Constant = s.Options.HriConst;
     }
     s.Parts = parts;
     if (s.HaveOptions) {

@@ -21,6 +21,7 @@ struct TCalcSetting {
     bool HaveOptions = false;            // the conditions come from the calculation options
     TCalcOptions Options;
     std::string Summary;                 // the options summary line, when options are used
+    TStudyHumidity Humidity;             // the interior humidity rule, when options give the conditions
     std::unique_ptr<TdmVaromel> Program; // the data module that owns the climates
     TCalcSetting();
     ~TCalcSetting();

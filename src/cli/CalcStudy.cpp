@@ -1,5 +1,7 @@
 #include "cli/CalcStudy.h"
 
+#include "calculation/CalcOptions.h"
+#include "calculation/InterfaceTable.h"
 #include "helpers/Files.h"
 #include "helpers/Numbers.h"
 #include "helpers/Text.h"
@@ -132,6 +134,51 @@ void GlaserJson(TJsonWriter& w, const TGlaserSection& g, size_t index, const TSt
     w.EndObject();
 }
 
+void SurfaceJson(TJsonWriter& w, const TSurfaceStudy& f)
+{
+    w.Key("surface");
+    w.BeginObject();
+    w.Member("calculated", f.Calculated);
+    w.Member("rsi", f.Rsi);
+    w.Member("u", f.U);
+    w.Member("f_rsi", f.FRsi);
+    w.Key("sections_f_rsi");
+    w.BeginArray();
+    for (const double x : f.SectionFRsi)
+        w.Number(x);
+    w.EndArray();
+    w.Key("months");
+    w.BeginArray();
+    for (size_t m = 1; m <= 12; ++m) {
+        const TSurfaceMonth& mo = f.Months[m];
+        w.BeginObject();
+        w.Member("month", m);
+        w.Member("assessed", mo.Assessed);
+        const std::pair<const char*, double> values[] = {{"f_rsi_min_mould", mo.FRsiMinMould},
+                                                         {"f_rsi_min_condensation", mo.FRsiMinCondensation},
+                                                         {"theta_si_min_mould", mo.ThetaSiMinMould},
+                                                         {"theta_si_min_condensation", mo.ThetaSiMinCondensation}};
+        for (const auto& [key, value] : values) {
+            w.Key(key);
+            if (mo.Assessed)
+                w.Number(value);
+            else
+                w.Null();
+        }
+        w.EndObject();
+    }
+    w.EndArray();
+    w.Member("critical_month", f.CriticalMonth);
+    w.Member("f_rsi_max", f.FRsiMax);
+    w.Member("mould_risk", f.MouldRisk);
+    w.Key("risk_months");
+    w.BeginArray();
+    for (const int m : f.RiskMonths)
+        w.Integer(m);
+    w.EndArray();
+    w.EndObject();
+}
+
 void PeriodicJson(TJsonWriter& w, const TPeriodicCharacteristics& p, size_t index, const TConstruction& c)
 {
     w.BeginObject();
@@ -184,8 +231,109 @@ void PrintGlaserGrid(std::ostream& out, const TGlaserSection& g, const TStudyTex
         print(line);
 }
 
+// Lines of cells, the first column left-aligned and the others right-aligned.
+void PrintAligned(std::ostream& out, const std::vector<std::vector<std::string>>& lines, const std::string& indent)
+{
+    std::vector<size_t> widths;
+    for (const auto& line : lines)
+        for (size_t k = 0; k < line.size(); ++k) {
+            if (widths.size() <= k)
+                widths.push_back(0);
+            widths[k] = std::max(widths[k], Width(line[k]));
+        }
+    for (const auto& line : lines) {
+        std::string text = indent + PadRight(line[0], widths[0]);
+        for (size_t k = 1; k < line.size(); ++k)
+            text += "  " + PadLeft(line[k], widths[k]);
+        out << text << "\n";
+    }
+}
+
+// Plain numbers for the text output: invariant, rounded for reading.
+std::string Grams(double kg)
+{
+    return FloatToInvariant(RoundTo(kg * 1000, 0));
+}
+
+// For each month from the start month: every boundary's temperature, saturation and
+// vapour pressures and water; then in words where water condenses and how much.
+void PrintInterfaces(std::ostream& out, const TGlaserSection& g, const TStudyTexts& texts)
+{
+    const TTextLookup& t = texts.Manual();
+    const int start = g.StartMonth >= 1 && g.StartMonth <= 12 ? g.StartMonth : 1;
+    for (int k = 0; k < 12; ++k) {
+        const int m = (start - 1 + k) % 12 + 1;
+        out << "    " << t("InterfaceTableTitle", "Interfaces") << ", " << texts.MonthName(m) << "\n";
+        std::vector<std::vector<std::string>> lines{{t("InterfacePlane", "Plan"), "x [m]", "sd [m]", "θ [°C]",
+                                                     "psat [Pa]", "p [Pa]", "gc [g/m²]", "Ma [g/m²]"}};
+        for (const TInterfaceRow& r : InterfaceTable(g, m, t, texts.Language())) {
+            const bool boundary = r.Kind == TInterfaceKind::Boundary;
+            const bool air = r.Kind == TInterfaceKind::InteriorAir || r.Kind == TInterfaceKind::ExteriorAir;
+            lines.push_back({r.Caption, air ? "" : Fixed(r.X, 3), air ? "" : Fixed(r.Sd, 3), Fixed(r.T, 1),
+                             Fixed(r.Psat, 0), Fixed(r.P, 0), boundary && r.Gc != 0 ? Grams(r.Gc) : "",
+                             boundary && r.Ma != 0 ? Grams(r.Ma) : ""});
+        }
+        PrintAligned(out, lines, "      ");
+    }
+    const auto zones = CondensationZones(g, t, texts.Language());
+    const auto number = [](double x, int decimals) { return FloatToInvariant(RoundTo(x, decimals)); };
+    for (const auto& z : zones)
+        out << "    " << CondensationZoneText(z, t, texts.MonthNames(), number) << "\n";
+}
+
+// The surface condensation and mould check of the construction.
+void PrintSurface(std::ostream& out, const TCalcStudy& s, const TConstruction& c, const TStudyTexts& texts)
+{
+    const TTextLookup& t = texts.Manual();
+    const TSurfaceStudy& f = s.Surface;
+    out << "  " << t("SurfaceStudyTitle", "Condensation superficielle et moisissures (EN ISO 13788)");
+    if (!f.Calculated) {
+        out << ": " << texts.Caption("cli_not_calculated", "not calculated") << "\n";
+        return;
+    }
+    out << ": Rsi " << Fixed(f.Rsi, 2) << " m2K/W, U " << Fixed(f.U, 3) << " W/(m2K), fRsi " << Fixed(f.FRsi, 3)
+        << "\n";
+    std::vector<std::vector<std::string>> lines{{t("Month", "Mois"), "Ti [°C]", "Te [°C]", "pi [Pa]",
+                                                 t("ThetaSiMinMould", "θsi,min moisissure [°C]"),
+                                                 t("FRsiMinMould", "fRsi,min moisissure"),
+                                                 t("ThetaSiMinCond", "θsi,min condensation [°C]"),
+                                                 t("FRsiMinCond", "fRsi,min condensation")}};
+    for (int m = 1; m <= 12; ++m) {
+        const TSurfaceMonth& mo = f.Months[static_cast<size_t>(m)];
+        std::vector<std::string> line{texts.MonthName(m), Fixed(mo.Ti, 1), Fixed(mo.Te, 1), Fixed(mo.Pi, 0)};
+        if (mo.Assessed)
+            for (const std::string& v : {Fixed(mo.ThetaSiMinMould, 1), Fixed(mo.FRsiMinMould, 3),
+                                         Fixed(mo.ThetaSiMinCondensation, 1), Fixed(mo.FRsiMinCondensation, 3)})
+                line.push_back(v);
+        else
+            line.insert(line.end(), 4, "-");
+        lines.push_back(std::move(line));
+    }
+    PrintAligned(out, lines, "    ");
+    if (f.SectionFRsi.size() > 1)
+        for (size_t i = 0; i < f.SectionFRsi.size(); ++i)
+            out << "    " << SectionTitle(c, i, texts) << ": fRsi " << Fixed(f.SectionFRsi[i], 3) << "\n";
+    const auto number = [](double x, int decimals) { return Fixed(x, decimals); };
+    out << "    " << SurfaceVerdict(f, t, texts.MonthNames(), number) << "\n";
+}
+
+// "classe d'humidité 3 (EN ISO 13788), ...; Rsi 0.25, Rse 0.04 m²K/W": what the verdict used.
+std::string UsedText(const TGlaserSection& g, const TStudyHumidity& h, const TStudyTexts& texts)
+{
+    TCalcOptions o;
+    o.HriType = h.Rule == "class" ? htClass : h.Rule == "constant" ? htConstant : h.Rule == "monthly" ? htMonthly
+                                                                                                       : htAutomatic;
+    o.HriClass = static_cast<std::uint8_t>(h.Class);
+    o.HriSafety = h.Safety;
+    o.HriConst = h.Constant;
+    std::string text = h.Rule.empty() ? texts.Caption("cli_conditions_given", "interior humidity as given")
+                                      : InteriorHumidityRuleText(o, texts.Manual());
+    return text + "; Rsi " + FloatToInvariant(RoundTo(g.Rsi, 3)) + ", Rse " + FloatToInvariant(RoundTo(g.Rse, 3)) +
+           " m²K/W";
+}
+
 void PrintGlaserSection(std::ostream& out, const TGlaserSection& g, const TConstruction& c, size_t index,
-                        const TStudyTexts& texts, bool detail)
+                        const TStudyTexts& texts, const TStudyDetail& detail, const TStudyHumidity& humidity)
 {
     out << "  " << texts.Caption("cli_condensation", "Condensation (Glaser)") << ", " << SectionTitle(c, index, texts);
     if (!GlaserCalculable(g.Flags)) {
@@ -196,11 +344,14 @@ void PrintGlaserSection(std::ostream& out, const TGlaserSection& g, const TConst
         << " W/(m2K), sd " << Fixed(g.SdSum, 3) << " m\n";
     PrintGlaserGrid(out, g, texts);
     out << "    " << GlaserVerdict(g, texts.Manual(), texts.MonthNames()) << "\n";
+    out << "    (" << UsedText(g, humidity, texts) << ")\n";
     const std::string hint = GlaserVerdictHint(g, texts.Manual());
     TLineReader hintLines(hint);
     for (std::string_view line; hintLines.Next(line);)
         out << "      " << line << "\n";
-    if (detail) {
+    if (detail.Interfaces)
+        PrintInterfaces(out, g, texts);
+    if (detail.Raw) {
         const std::string text = DetailText(g, 3, texts.Manual(), texts.Language());
         TLineReader detailLines(text);
         for (std::string_view line; detailLines.Next(line);)
@@ -282,7 +433,7 @@ std::string CalcFlagsText(TCalcFlags flags, const TStudyTexts* texts)
 
 TStudyParts ParseStudyParts(std::string_view list)
 {
-    TStudyParts parts{false, false, false, false};
+    TStudyParts parts{false, false, false, false, false};
     std::string rest(list), item;
     while (!rest.empty()) {
         const size_t comma = rest.find(',');
@@ -292,12 +443,14 @@ TStudyParts ParseStudyParts(std::string_view list)
             parts.U = true;
         else if (item == "glaser")
             parts.Glaser = true;
+        else if (item == "surface")
+            parts.Surface = true;
         else if (item == "periodic")
             parts.Periodic = true;
         else if (item == "capacity")
             parts.Capacity = true;
         else
-            throw std::runtime_error("--what: unknown part '" + item + "' (u, glaser, periodic, capacity)");
+            throw std::runtime_error("--what: unknown part '" + item + "' (u, glaser, surface, periodic, capacity)");
     }
     return parts;
 }
@@ -376,10 +529,19 @@ void RunStudy(TConstruction& construction, int situation, int elementType, int n
         study.HasConditions = true;
         study.Conditions = *conditions;
     }
-    if (parts.Glaser && conditions != nullptr) {
+    if ((parts.Glaser || parts.Surface) && conditions != nullptr) {
         study.Glaser.resize(construction.Sections.size());
         for (size_t i = 0; i < construction.Sections.size(); ++i)
             RunGlaser(construction.Sections[i], situation, elementType, norm, *conditions, study.Glaser[i]);
+    }
+    if (parts.Surface && conditions != nullptr) {
+        // The condensation run's U holds its interior surface resistance, the 0.25 m2K/W
+        // of the surface study.
+        study.Surface = SurfaceRequirements(*conditions, kSurfaceRsi);
+        std::vector<double> proportions;
+        for (const auto& s : construction.Sections)
+            proportions.push_back(s.Proportion);
+        JudgeSurface(study.Surface, study.Glaser, proportions);
     }
     if (parts.Periodic) {
         study.Matrices = TransferMatrices(construction, situation, elementType, norm);
@@ -411,6 +573,13 @@ void WriteStudyJson(TJsonWriter& w, const TCalcStudy& s, const TConstruction& c,
         Months(w, "Te", s.Conditions.Te);
         Months(w, "HRi", s.Conditions.HRi);
         Months(w, "HRe", s.Conditions.HRe);
+        if (!s.Humidity.Rule.empty()) {
+            w.Member("hri_rule", s.Humidity.Rule);
+            if (s.Humidity.Rule == "class") {
+                w.Member("humidity_class", s.Humidity.Class);
+                w.Member("safety_factor", s.Humidity.Safety);
+            }
+        }
         w.EndObject();
     }
     if (s.Parts.Glaser && s.HasConditions) {
@@ -420,6 +589,8 @@ void WriteStudyJson(TJsonWriter& w, const TCalcStudy& s, const TConstruction& c,
             GlaserJson(w, s.Glaser[i], i, texts);
         w.EndArray();
     }
+    if (s.Parts.Surface && s.HasConditions)
+        SurfaceJson(w, s.Surface);
     if (s.Parts.Periodic) {
         // Zeros are no results when a material lacks its data: say so, and which one.
         const bool computed = s.PeriodicFailing == nullptr;
@@ -463,11 +634,13 @@ void WriteStudyJson(TJsonWriter& w, const TCalcStudy& s, const TConstruction& c,
 }
 
 void PrintStudy(std::ostream& out, const TCalcStudy& s, const TConstruction& c, const TStudyTexts& texts,
-                bool detail)
+                const TStudyDetail& detail)
 {
     if (s.Parts.Glaser && s.HasConditions)
         for (size_t i = 0; i < s.Glaser.size(); ++i)
-            PrintGlaserSection(out, s.Glaser[i], c, i, texts, detail);
+            PrintGlaserSection(out, s.Glaser[i], c, i, texts, detail, s.Humidity);
+    if (s.Parts.Surface && s.HasConditions)
+        PrintSurface(out, s, c, texts);
     if (s.Parts.Periodic)
         PrintPeriodic(out, s, c, texts);
     if (s.Parts.Capacity)

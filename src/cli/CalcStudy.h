@@ -3,6 +3,7 @@
 // physicist reads besides the U-value, as JSON and as text tables.
 #include "calculation/Glaser.h"
 #include "calculation/GlaserTexts.h"
+#include "calculation/SurfaceCondensation.h"
 #include "calculation/Periodic.h"
 #include "calculation/UValue.h"
 #include "cli/JsonWriter.h"
@@ -33,9 +34,25 @@ struct TStudyParts {
     bool Glaser = false;
     bool Periodic = true;
     bool Capacity = true;
+    bool Surface = false;   // surface condensation and mould
 };
 
-// Reads --what ("u,glaser,periodic,capacity"); throws std::runtime_error on an unknown part.
+// The interior humidity rule the conditions come from, when the calculation options give
+// them (an empty rule for conditions read from a file).
+struct TStudyHumidity {
+    std::string Rule;       // automatic | constant | monthly | class
+    int Class = 0;
+    double Safety = 0;
+    double Constant = 0;    // the constant humidity, fraction
+};
+
+// What the text output adds to each condensation run.
+struct TStudyDetail {
+    bool Interfaces = false; // the interface table of every month and the condensation zones
+    bool Raw = false;        // the sub-layer listing
+};
+
+// Reads --what ("u,glaser,surface,periodic,capacity"); throws std::runtime_error on an unknown part.
 TStudyParts ParseStudyParts(std::string_view list);
 
 // Reads monthly conditions {"Ti":[12], "Te":[12], "HRi":[12], "HRe":[12]} (degrees C and
@@ -74,7 +91,9 @@ struct TCalcStudy {
     TStudyParts Parts;
     bool HasConditions = false;
     TMonthlyConditions Conditions;
-    std::vector<TGlaserSection> Glaser;              // per stored section
+    TStudyHumidity Humidity;
+    std::vector<TGlaserSection> Glaser;              // per stored section (also run for the surface study)
+    TSurfaceStudy Surface;
     TCplxNumberArrays Matrices;                      // per stored section
     std::vector<TPeriodicCharacteristics> Periodic;  // per stored section
     TPeriodicConstructionValues PeriodicValues;
@@ -89,14 +108,15 @@ void RunStudy(TConstruction& construction, int situation, int elementType, int n
               const TLambdaConstruction& uValue, const TStudyParts& parts, const TMonthlyConditions* conditions,
               TCalcStudy& study);
 
-// Writes the members "conditions", "glaser", "periodic" and "capacity" of a construction's
+// Writes the members "conditions", "glaser", "surface", "periodic" and "capacity" of a construction's
 // JSON object.
 void WriteStudyJson(TJsonWriter& w, const TCalcStudy& study, const TConstruction& construction,
                     const TStudyTexts& texts);
 
 // Prints the monthly conditions, the condensation table and verdict of every section (with
-// the detail listing when asked), the periodic values and the surface heat capacities.
+// the interface tables or the sub-layer listing when asked), the surface condensation and
+// mould check, the periodic values and the surface heat capacities.
 void PrintStudy(std::ostream& out, const TCalcStudy& study, const TConstruction& construction,
-                const TStudyTexts& texts, bool detail);
+                const TStudyTexts& texts, const TStudyDetail& detail);
 
 } // namespace kivo

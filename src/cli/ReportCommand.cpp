@@ -32,6 +32,8 @@ namespace {
 struct TReportCommandOptions {
     std::vector<std::string> Entries, Constructions;
     std::string MaterialsFile, Climate, OptionsFile, Language, Project, Pdf;
+    int HumidityClass = 0;   // interior humidity by class 1..5; 0 when not given
+    double SafetyFactor = 0; // on the class's moisture excess; 0 when not given
 };
 
 #ifdef KIVO_WITH_REPORT_PAGES
@@ -64,6 +66,13 @@ TCalcOptions ReportOptions(const TReportCommandOptions& o, TdmVaromel& program)
             throw std::runtime_error("unknown climate '" + o.Climate + "'");
         AssignClimate(climate, opts);
     }
+    // A class or a safety factor asks for the class rule, as kivo-cli calc takes them.
+    if (o.HumidityClass != 0 || o.SafetyFactor > 0)
+        opts.HriType = htClass;
+    if (o.HumidityClass != 0)
+        opts.HriClass = static_cast<std::uint8_t>(o.HumidityClass);
+    if (o.SafetyFactor > 0)
+        opts.HriSafety = o.SafetyFactor;
     return opts;
 }
 #endif
@@ -146,6 +155,11 @@ public:
         Command->add_option("--options-file", Options.OptionsFile,
                             "Option file (as Kivo.opt) whose section KivoCalcOptions gives the calculation options")
             ->check(CLI::ExistingFile);
+        Command->add_option("--humidity-class", Options.HumidityClass, "Interior humidity by class 1..5 (EN ISO 13788)")
+            ->check(CLI::Range(1, 5));
+        Command->add_option("--safety-factor", Options.SafetyFactor,
+                            "Safety factor on the class's moisture excess (default 1.10)")
+            ->check(CLI::Range(0.1, 10.0));
         AddLanguageOption(*Command, Options.Language, "Language of the report");
         Command->add_option("--project", Options.Project, "Project name printed on the later pages");
         Command->add_option("--pdf", Options.Pdf, "The PDF file to write")->required();

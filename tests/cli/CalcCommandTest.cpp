@@ -307,7 +307,8 @@ TEST(CliCalc, PeriodicValuesOfIncompleteMaterialsAreNotResults)
 TEST(CliCalc, CondensationTableAndDetail)
 {
     const TCliRun run = RunCli({"--program-folder", ProgramWithData(), "calc", "--materials", kMaterials, "--conditions",
-                                kConditions, "--construction", kCondensingWall, "--what", "glaser", "--detail"});
+                                kConditions, "--construction", kCondensingWall, "--what", "glaser", "--detail",
+                                "--raw-detail"});
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out.find("U = "), std::string::npos) << run.out; // only what was asked for
     EXPECT_EQ(run.out.find("Periodic"), std::string::npos);
@@ -320,7 +321,67 @@ TEST(CliCalc, CondensationTableAndDetail)
     EXPECT_NE(run.out.find("-1454"), std::string::npos);
     EXPECT_NE(run.out.find("dries out within the year (May)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("800 g/m²"), std::string::npos);
-    EXPECT_NE(run.out.find("Rsi\t0.25\tRse\t0.04\tU\t0.181"), std::string::npos); // the detail listing
+    EXPECT_NE(run.out.find("Rsi\t0.25\tRse\t0.04\tU\t0.181"), std::string::npos); // the sub-layer listing
+    // The verdict says what it used; the interface table gives every boundary of each month,
+    // and the sentence the greatest water of the grid (1851 g/m² at the end of February).
+    EXPECT_NE(run.out.find("interior humidity as given; Rsi 0.25, Rse 0.04 m²K/W"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Interfaces, January"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2 | 3 (Mineral wool | Wood fibre board)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Interface 2 | 3 (Mineral wool | Wood fibre board): 1851 g/m² in February"),
+              std::string::npos)
+        << run.out;
+}
+
+// The humidity class rule with its safety factor and the surface study, as JSON and text.
+TEST(CliCalc, HumidityClassAndSurfaceStudy)
+{
+    const TCliRun run = RunCli({"--program-folder", ProgramWithData(), "calc", "--materials", kMaterials, "--format",
+                                "json", "--construction", kCondensingWall, "--humidity-class", "3", "--what",
+                                "glaser,surface"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const auto c = nlohmann::json::parse(run.out)[0];
+    EXPECT_EQ(c["conditions"]["hri_rule"], "class");
+    EXPECT_EQ(c["conditions"]["humidity_class"], 3);
+    EXPECT_EQ(c["conditions"]["safety_factor"].get<double>(), 1.1);
+    const auto psat = [](double t) {
+        return t >= 0 ? 610.5 * std::exp(17.269 * t / (237.3 + t)) : 610.5 * std::exp(21.875 * t / (265.5 + t));
+    };
+    for (size_t m = 0; m < 12; ++m) {
+        const double te = c["conditions"]["Te"][m].get<double>(), hre = c["conditions"]["HRe"][m].get<double>();
+        const double pi = hre * psat(te) + 1.1 * 810 * std::clamp(1 - te / 20, 0.0, 1.0);
+        EXPECT_NEAR(c["conditions"]["HRi"][m].get<double>(), std::min(1.0, pi / psat(20)), 1e-12) << m;
+    }
+    const auto& s = c["surface"];
+    EXPECT_EQ(s["rsi"].get<double>(), 0.25);
+    EXPECT_NEAR(s["f_rsi"].get<double>(), 1 - 0.25 * c["glaser"][0]["u"].get<double>(), 1e-12);
+    int critical = 0;
+    double highest = -1e9;
+    for (size_t m = 0; m < 12; ++m)
+        if (s["months"][m]["f_rsi_min_mould"].get<double>() > highest) {
+            highest = s["months"][m]["f_rsi_min_mould"].get<double>();
+            critical = static_cast<int>(m + 1);
+        }
+    EXPECT_EQ(s["critical_month"], critical);
+    EXPECT_EQ(s["f_rsi_max"].get<double>(), highest);
+    EXPECT_EQ(s["mould_risk"], false);
+    EXPECT_TRUE(s["risk_months"].empty());
+    EXPECT_FALSE(c.contains("periodic")); // only what was asked for
+
+    // Without the class the rule is named too; a safety factor alone asks for the class rule.
+    const TCliRun automatic = RunCli({"--program-folder", ProgramWithData(), "calc", "--materials", kMaterials,
+                                      "--format", "json", "--construction", kCondensingWall, "--what", "glaser"});
+    ASSERT_EQ(automatic.code, 0) << automatic.err;
+    const auto a = nlohmann::json::parse(automatic.out)[0];
+    EXPECT_EQ(a["conditions"]["hri_rule"], "automatic");
+    EXPECT_FALSE(a["conditions"].contains("humidity_class"));
+    EXPECT_FALSE(a.contains("surface"));
+    const TCliRun text = RunCli({"--program-folder", ProgramWithData(), "calc", "--materials", kMaterials,
+                                 "--construction", kCondensingWall, "--safety-factor", "1.3", "--what", "surface"});
+    ASSERT_EQ(text.code, 0) << text.err;
+    EXPECT_NE(text.out.find("Surface condensation and mould (EN ISO 13788)"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("no mould risk (fRsi 0.955 >"), std::string::npos) << text.out;
+    const TCliRun bad = RunCli({"calc", "--construction", kCondensingWall, "--humidity-class", "6"});
+    EXPECT_NE(bad.code, 0);
 }
 
 // One language rule: --lang, else the user's setting ("info", "lang"), else English.
