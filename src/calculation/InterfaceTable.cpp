@@ -48,7 +48,7 @@ std::vector<TInterfaceRow> InterfaceTable(const TGlaserSection& g, int month, co
         r.P = p;
         return r;
     };
-    row(TInterfaceKind::InteriorAir, text("Interieur", "Intérieur"), 0, 0, mo.Ti, mo.PsatTi, mo.Pi);
+    row(TInterfaceKind::InteriorAir, text("InteriorAir", "Air intérieur"), 0, 0, mo.Ti, mo.PsatTi, mo.Pi);
     row(TInterfaceKind::InteriorSurface, text("InteriorSurface", "Surface intérieure"), 0, 0, mo.ThetaSi, mo.PsatSi,
         mo.Pi);
     // A boundary is the exterior face of the last slice of its layer.
@@ -67,7 +67,7 @@ std::vector<TInterfaceRow> InterfaceTable(const TGlaserSection& g, int month, co
     const TGlaserSubMonth& lm = last.Months[m];
     row(TInterfaceKind::ExteriorSurface, text("ExteriorSurface", "Surface extérieure"), last.X, last.Xs, lm.T, lm.Psat,
         lm.P);
-    row(TInterfaceKind::ExteriorAir, text("Exterieur", "Extérieur"), last.X, last.Xs, mo.Te, mo.PsatTe, mo.Pe);
+    row(TInterfaceKind::ExteriorAir, text("ExteriorAir", "Air extérieur"), last.X, last.Xs, mo.Te, mo.PsatTe, mo.Pe);
     return rows;
 }
 
