@@ -193,8 +193,10 @@ void TMatModels::BuildConstructionModel(TMatModel& m, int usageFlags)
     const TMaterial* failing = nullptr;
     m.Cm10 = SurfaceHeatCapacity(c, 0.1, failing);
     m.Cm3 = SurfaceHeatCapacity(c, 0.03, failing);
-    if (m.Options.meteo != nullptr)
+    if (m.Options.meteo != nullptr) {
         m.MeteoText = m.Options.meteo->Name + " (" + m.Options.meteo->Country + ")";
+        m.HumidityText = InteriorHumidityRuleText(m.Options, Context.ManualText, Context.DecimalSeparator);
+    }
     if (c.Sections.empty())
         return;
 
@@ -236,6 +238,33 @@ void TMatModels::BuildConstructionModel(TMatModel& m, int usageFlags)
     m.OtherInfos = OtherInfosOfConstruction(m, usageFlags, thickness);
     for (size_t i = 0; i < c.Sections.size(); ++i)
         BuildCondensationTable(m, i);
+    BuildSurfaceStudy(m);
+}
+
+void TMatModels::BuildSurfaceStudy(TMatModel& m)
+{
+    if (!m.Construction || m.Options.meteo == nullptr)
+        return;
+    std::vector<TGlaserSection> runs;
+    std::vector<double> proportions;
+    for (size_t i = 0; i < m.Sections.size(); ++i) {
+        runs.push_back(m.Sections[i].Glaser);
+        proportions.push_back(m.Construction->Sections[i].Proportion);
+    }
+    m.Surface = SurfaceRequirements(MonthlyConditions(m.Options), kSurfaceRsi);
+    JudgeSurface(m.Surface, runs, proportions);
+    m.HasSurface = m.Surface.Calculated && m.Surface.CriticalMonth != 0;
+    const char sep = Context.DecimalSeparator;
+    const auto number = [sep](double x, int decimals) { return FormatDec("0", decimals, x, sep); };
+    m.SurfaceVerdictText = SurfaceVerdict(m.Surface, Context.ManualText, [this](int mo) { return MonthName(mo); }, number);
+    // The interface tables show the month the surface is most at risk: the coldest, where
+    // interstitial condensation is heaviest too.
+    for (auto& s : m.Sections) {
+        if (!s.HasGlaser)
+            continue;
+        s.InterfaceMonth = m.Surface.CriticalMonth != 0 ? m.Surface.CriticalMonth : s.FirstMonth;
+        s.Interfaces = InterfaceTable(s.Glaser, s.InterfaceMonth, Context.ManualText, Context.Language);
+    }
 }
 
 void TMatModels::BuildSection(TMatModel& m, size_t index, const TLambdaConstruction& result,
@@ -311,6 +340,8 @@ void TMatModels::BuildSection(TMatModel& m, size_t index, const TLambdaConstruct
         if (const TMaterial* mat = layer.Material) {
             l.MatName = mat->Name(Context.Language);
             l.MuMin = mat->MuMin;
+            l.Sd = LayerSd(*mat, EffectiveThickness(layer));
+            s.SdTotal += l.Sd;
             l.Rho = mat->Density;
             l.Capa = mat->SpecificHeat;
             l.Lca = mat->HasLcaRef();
@@ -484,6 +515,10 @@ void TMatModels::BuildCondensationTable(TMatModel& m, size_t index)
         s.ResultText = manual("glsrisk_ko", "La section a de la condensation qui ne seche pas");
     }
     s.AirThickness = g.SdSum;
+    s.UsedText = ConditionsUsedText(m.Options, g.Rsi, g.Rse, manual, Context.DecimalSeparator);
+    const auto number = [sep](double x, int decimals) { return FormatDec("0", decimals, x, sep); };
+    for (const auto& zone : CondensationZones(g, manual, Context.Language))
+        s.ZoneTexts.push_back(CondensationZoneText(zone, manual, [this](int mo) { return MonthName(mo); }, number));
 }
 
 void TMatModels::BuildCatalogueModel(TMatModel& m, const TOMatdb_variation& v)

@@ -13,6 +13,8 @@
 #include "calculation/CalcOptions.h"
 #include "calculation/Glaser.h"
 #include "calculation/GlaserTexts.h"
+#include "calculation/InterfaceTable.h"
+#include "calculation/SurfaceCondensation.h"
 #include "materials/Construction.h"
 #include "translation/TextLookup.h"
 
@@ -63,6 +65,7 @@ struct TMatModelLayer {
     double Lambda = 0, R = 0;        // of the calculated layer, W/(m K) and m2K/W; 0 without calculation
     std::string sLambda;             // W/(m K)
     double MuMin = 0;
+    double Sd = 0;                   // equivalent air-layer thickness as the condensation run takes it, m
     std::string sR;                  // m2K/W
     bool Lca = false, Healthy = false;
     double Rho = 0, Capa = 0;        // kg/m3, Wh/(kg K)
@@ -102,6 +105,11 @@ struct TMatModelSection {
     int FirstMonth = 1;
     std::string ResultText, HintText, WoodList, InsulationList;
     double AirThickness = 0;         // m
+    double SdTotal = 0;              // sum of the layers' Sd, m
+    std::string UsedText;            // what the verdict used: humidity rule, climate, Rsi and Rse
+    int InterfaceMonth = 0;          // the month of the interface table (the surface study's critical month)
+    std::vector<TInterfaceRow> Interfaces;
+    std::vector<std::string> ZoneTexts; // where water condenses and how much, in words
     bool ShowGlaser = true;
     std::vector<TMatModelLayer> Layers;
     std::vector<TMatModelGlaser> Rows;
@@ -119,6 +127,10 @@ struct TMatModel {
     double U = 0, UWithout = 0, Cm10 = 0, Cm3 = 0, k1Sum = 0;
     double UDynAvg = 0, dUDynAvg = 0, dUDynAvg24 = 0;
     std::string RsiText, RseText, NormText, Explanation, OtherInfos, MeteoText;
+    std::string HumidityText;                    // the interior humidity rule in words (with a climate)
+    bool HasSurface = false;                     // the surface condensation and mould study ran
+    TSurfaceStudy Surface;
+    std::string SurfaceVerdictText;
     std::vector<TMatModelSection> Sections;
 };
 
@@ -175,6 +187,7 @@ private:
     void BuildSection(TMatModel& m, size_t index, const struct TLambdaConstruction& result,
                       const std::vector<struct TPeriodicCharacteristics>& periodic);
     void BuildCondensationTable(TMatModel& m, size_t index);
+    void BuildSurfaceStudy(TMatModel& m);
     void BuildCatalogueModel(TMatModel& m, const class TOMatdb_variation& variation);
     std::string OtherInfosOfConstruction(const TMatModel& m, int usageFlags, double totalThickness) const;
     std::string MonthName(int month) const;

@@ -224,10 +224,11 @@ struct TColumn {
     int Align;
 };
 const TColumn kColNo{0, 50, Qt::AlignRight};
-const TColumn kColName{70, 560, Qt::AlignLeft};
-const TColumn kColThick{630, 130, Qt::AlignRight};
-const TColumn kColLambda{760, 130, Qt::AlignRight};
-const TColumn kColMu{890, 120, Qt::AlignRight};
+const TColumn kColName{70, 460, Qt::AlignLeft};
+const TColumn kColThick{530, 120, Qt::AlignRight};
+const TColumn kColLambda{650, 120, Qt::AlignRight};
+const TColumn kColMu{770, 110, Qt::AlignRight};
+const TColumn kColSd{880, 130, Qt::AlignRight};
 const TColumn kColR{1010, 130, Qt::AlignRight};
 const TColumn kColPattern{1150, 100, Qt::AlignCenter};
 const TColumn kColL{1250, 50, Qt::AlignCenter};
@@ -264,6 +265,8 @@ public:
                 ConstructionChild(m);
                 for (size_t s = 0; s < m.Sections.size(); ++s)
                     Section(m, m.Sections[s]);
+                if (m.HasSurface && Context().ShowCondensation)
+                    Surface(m);
             } else {
                 CatalogueChild(m);
             }
@@ -352,8 +355,10 @@ private:
             PaintInfo(p, infoX, ty, m.OtherInfos, kSmall);
         }, 1);
         if (!m.MeteoText.empty())
-            Add(60, [this, &m](QPainter& p, int y) {
+            Add(m.HumidityText.empty() ? 60 : 110, [this, &m](QPainter& p, int y) {
                 Text(p, kLeft, y + 10, Tx("Meteo") + QStringLiteral(" ") + Q(m.MeteoText), Font(kNormal));
+                if (!m.HumidityText.empty())
+                    Text(p, kLeft, y + 60, Tx("HumidityRule") + QStringLiteral(" ") + Q(m.HumidityText), Font(kNormal));
             });
     }
 
@@ -403,6 +408,7 @@ private:
                 Cell(p, kColThick, hy, 55, Tx("Thickness") + QStringLiteral("\n[cm]"), f);
                 Cell(p, kColLambda, hy, 55, QStringLiteral("λ\n[W/mK]"), f);
                 Cell(p, kColMu, hy, 55, QStringLiteral("μ\n[-]"), f);
+                Cell(p, kColSd, hy, 55, QStringLiteral("sd\n[m]"), f);
                 Cell(p, kColR, hy, 55, QStringLiteral("R\n[m²K/W]"), f);
                 Cell(p, kColL, hy, 55, QStringLiteral("L"), f);
                 Cell(p, kColH, hy, 55, QStringLiteral("H"), f);
@@ -433,6 +439,7 @@ private:
                 Cell(p, kColThick, y, rowH, Num(l.Thickness, 2, Sep), f);
                 Cell(p, kColLambda, y, rowH, Num(l.Lambda, 3, Sep), f);
                 Cell(p, kColMu, y, rowH, Num(l.MuMin, 0, Sep), f);
+                Cell(p, kColSd, y, rowH, Num(l.Sd, 3, Sep), f);
                 Cell(p, kColR, y, rowH, Num(l.R, 3, Sep), f);
                 if (l.Material != nullptr) {
                     const QRect swatch(kLeft + kColPattern.X + 10, y + 6, kColPattern.W - 20, rowH - 12);
@@ -452,6 +459,8 @@ private:
             Rule(p, y + rowH);
             Text(p, kLeft + kColName.X, y + rowH + 10,
                  QStringLiteral("RT: ") + Q(s.RTText) + QStringLiteral(" [m²K/W]"), Font(kNormal, true));
+            TextIn(p, QRect(kLeft + kColSd.X - 300, y + rowH + 10, kColSd.W + 300, 50), Qt::AlignRight | Qt::AlignTop,
+                   QStringLiteral("Σ sd: ") + Num(s.SdTotal, 3, Sep, false) + QStringLiteral(" [m]"), Font(kNormal, true));
         });
         Dynamic(s);
         if (s.ShowGlaser && s.HasGlaser)
@@ -621,7 +630,127 @@ private:
             Text(p, kLeft, ty, Tx("AirThickEq") + QStringLiteral(" ") + Num(s.AirThickness, 1, Sep, false) +
                  QStringLiteral(" [m]"), Font(kSmall));
         });
+        UsedAndZones(s);
+        Interfaces(s);
     }
+
+    // What the verdict used, and where water condenses and how much, in words.
+    void UsedAndZones(const TMatModelSection& s)
+    {
+        QString text = Tx("VerdictUsed") + QStringLiteral(" ") + Q(s.UsedText);
+        for (const std::string& zone : s.ZoneTexts)
+            text += QStringLiteral("\n") + Q(zone);
+        const int h = WrappedHeight(text, Font(kTiny), kWidth);
+        Add(h + 30, [text, h](QPainter& p, int y) {
+            TextIn(p, QRect(kLeft, y + 10, kWidth, h + 5), Qt::TextWordWrap, text, Font(kTiny));
+        });
+    }
+
+    // The interface table of the section's month: each plane from the interior air to the
+    // exterior air with its temperature, saturation and vapour pressures and water.
+    void Interfaces(const TMatModelSection& s)
+    {
+        if (s.Interfaces.empty())
+            return;
+        const int rowH = 40;
+        // The bands paint later: the column edges travel with them.
+        auto cell = [](QPainter& p, int k, int y, int h, const QString& text, const QFont& f) {
+            static constexpr int kEdges[] = {0, 760, 920, 1080, 1240, 1400, 1550, kWidth};
+            const int x = kLeft + kEdges[k], w = kEdges[k + 1] - kEdges[k];
+            TextIn(p, QRect(x + 5, y, w - 10, h), (k == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, text, f);
+        };
+        Add(130, [this, &s, rowH, cell](QPainter& p, int y) {
+                Text(p, kLeft, y + 20, Tx("InterfaceTitle") + QStringLiteral(" ") + Q(MonthNameOf(s.InterfaceMonth)),
+                     Font(kSmall, true));
+                const int hy = y + 75;
+                p.fillRect(QRect(kLeft, hy, kWidth, 50), kShade);
+                const QFont f = Font(kTiny, true);
+                const QString heads[] = {Tx("InterfacePlane"), QStringLiteral("x [m]"), QStringLiteral("θ [°C]"),
+                                         QStringLiteral("psat [Pa]"), QStringLiteral("p [Pa]"),
+                                         QStringLiteral("gc [g/m²]"), QStringLiteral("Ma [g/m²]")};
+                for (int k = 0; k < 7; ++k)
+                    cell(p, k, hy, 50, heads[k], f);
+                (void)rowH;
+            },
+            static_cast<int>(s.Interfaces.size())); // the table stays on one page
+        for (const TInterfaceRow& r : s.Interfaces) {
+            Add(rowH, [this, &r, rowH, cell](QPainter& p, int y) {
+                const QFont f = Font(kTiny);
+                const bool air = r.Kind == TInterfaceKind::InteriorAir || r.Kind == TInterfaceKind::ExteriorAir;
+                const bool boundary = r.Kind == TInterfaceKind::Boundary;
+                const QString name =
+                    QFontMetricsF(f).elidedText(Q(r.Caption), Qt::ElideRight, 750);
+                cell(p, 0, y, rowH, name, f);
+                cell(p, 1, y, rowH, air ? QString() : Num(r.X, 3, Sep, false), f);
+                cell(p, 2, y, rowH, Num(r.T, 1, Sep, false), f);
+                cell(p, 3, y, rowH, Num(r.Psat, 0, Sep, false), f);
+                cell(p, 4, y, rowH, Num(r.P, 0, Sep, false), f);
+                cell(p, 5, y, rowH, boundary ? Num(r.Gc * 1000, 0, Sep) : QString(), f);
+                cell(p, 6, y, rowH, boundary ? Num(r.Ma * 1000, 0, Sep) : QString(), f);
+            });
+        }
+        Add(30, [](QPainter& p, int y) { Rule(p, y + 5); });
+    }
+
+    // The surface condensation and mould check of the construction: the monthly
+    // requirements, the construction's factor and the verdict.
+    void Surface(const TMatModel& m)
+    {
+        const int rowH = 40, labelW = 420;
+        const int monthW = (kWidth - labelW) / 12;
+        const TSurfaceStudy& f = m.Surface;
+        Add(150, [this, labelW, monthW](QPainter& p, int y) {
+                Rule(p, y + 10, kAccent, 3);
+                Text(p, kLeft, y + 25, Tx("SurfaceTitle"), Font(kNormal + 4, true), kAccent);
+                const int hy = y + 95;
+                p.fillRect(QRect(kLeft, hy, kWidth, 50), kShade);
+                for (int mo = 1; mo <= 12; ++mo)
+                    TextIn(p, QRect(kLeft + labelW + (mo - 1) * monthW, hy, monthW, 50), Qt::AlignCenter,
+                           Tx(("MonthShort" + std::to_string(mo)).c_str()), Font(kTiny, true));
+            },
+            1);
+        struct TLine {
+            QString Label;
+            std::function<double(const TSurfaceMonth&)> Value;
+            int Decimals;
+        };
+        const std::vector<TLine> lines{
+            {QStringLiteral("θi [°C]"), [](const TSurfaceMonth& mo) { return mo.Ti; }, 1},
+            {QStringLiteral("θe [°C]"), [](const TSurfaceMonth& mo) { return mo.Te; }, 1},
+            {QStringLiteral("pi [Pa]"), [](const TSurfaceMonth& mo) { return mo.Pi; }, 0},
+            {Tx("SurfThetaMould"), [](const TSurfaceMonth& mo) { return mo.ThetaSiMinMould; }, 1},
+            {Tx("SurfFMould"), [](const TSurfaceMonth& mo) { return mo.FRsiMinMould; }, 3},
+            {Tx("SurfFCondensation"), [](const TSurfaceMonth& mo) { return mo.FRsiMinCondensation; }, 3}};
+        for (size_t k = 0; k < lines.size(); ++k) {
+            Add(rowH, [this, &f, line = lines[k], k, rowH, labelW, monthW](QPainter& p, int y) {
+                const QFont font = Font(21, k >= 4);
+                TextIn(p, QRect(kLeft, y, labelW, rowH), Qt::AlignVCenter, line.Label, font);
+                for (int mo = 1; mo <= 12; ++mo) {
+                    const TSurfaceMonth& month = f.Months[static_cast<size_t>(mo)];
+                    const bool shown = month.Assessed || k < 3;
+                    const bool critical = mo == f.CriticalMonth && k == 4;
+                    TextIn(p, QRect(kLeft + labelW + (mo - 1) * monthW, y, monthW - 8, rowH),
+                           Qt::AlignRight | Qt::AlignVCenter,
+                           shown ? Num(line.Value(month), line.Decimals, Sep, false) : QStringLiteral("-"),
+                           Font(21, critical), critical ? kAccent : QColor(Qt::black));
+                }
+            });
+        }
+        const QString factor = Tx("SurfFactor") + QStringLiteral(" fRsi = 1 − U·Rsi = 1 − ") +
+                               Num(f.U, 3, Sep, false) + QStringLiteral(" · ") + Num(f.Rsi, 2, Sep, false) +
+                               QStringLiteral(" = ") + Num(f.FRsi, 3, Sep, false);
+        const QString verdict = Q(m.SurfaceVerdictText);
+        const QString note = Tx("SurfaceNote");
+        const int noteH = WrappedHeight(note, Font(kTiny), kWidth);
+        Add(noteH + 170, [&f, factor, verdict, note, noteH](QPainter& p, int y) {
+            Rule(p, y + 5);
+            Text(p, kLeft, y + 20, factor, Font(kSmall));
+            Text(p, kLeft, y + 75, verdict, Font(kSmall, true), f.MouldRisk ? QColor(180, 0, 0) : QColor(0, 110, 40));
+            TextIn(p, QRect(kLeft, y + 135, kWidth, noteH + 5), Qt::TextWordWrap, note, Font(kTiny), kRule);
+        });
+    }
+
+    const TReportContext& Context() const { return M.Context_(); }
 
     std::string MonthNameOf(int month) const
     {

@@ -63,6 +63,18 @@ const std::vector<std::pair<std::string, std::string>>& TReportTemplate::Default
         {"Temperature", "Temperature [°C]"},
         {"AirThickEq", "Epaisseur d'air equivalent total de cette section:"},
         {"Meteo", "Météo:"},
+        {"HumidityRule", "Humidité intérieure:"},
+        {"VerdictUsed", "Calculé avec:"},
+        {"InterfaceTitle", "Températures et pressions aux interfaces,"},
+        {"InterfacePlane", "Plan"},
+        {"SurfaceTitle", "Condensation superficielle et moisissures (EN ISO 13788)"},
+        {"SurfThetaMould", "θsi,min moisissure [°C]"},
+        {"SurfFMould", "fRsi,min moisissure"},
+        {"SurfFCondensation", "fRsi,min condensation"},
+        {"SurfFactor", "Facteur de température de la construction:"},
+        {"SurfaceNote",
+         "Humidité relative en surface au plus 80 % (moisissures) et 100 % (condensation), Rsi = 0,25 m²K/W; "
+         "U pondéré par les surfaces des sections. Mois critique: le plus haut fRsi,min (moisissures)."},
         {"reportListeParois", "Liste des parois"},
         {"Report_ptoject", "Projet:"},
     };

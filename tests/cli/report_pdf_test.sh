@@ -41,6 +41,22 @@ if printf '%s' "$text" | grep -Eq 'RPT_|"de"|\[de\]'; then
   printf '%s' "$text" | grep -E 'RPT_|"de"|\[de\]' | head
   fail=1
 fi
+# The moisture assessment with a humidity class: the rule named, the verdict's inputs, the
+# interface table of the critical month and the surface study under its standard.
+pdf2="$out/report-de-class.pdf"
+rm -f "$pdf2"
+"$cli" report --entry 6549FF0D-9BC6-3729-AECA-9DFAA718F661 --humidity-class 3 --safety-factor 1.2 --lang de \
+  --pdf "$pdf2"
+text=$(pdftotext -enc UTF-8 "$pdf2" -)
+expect 'Innenluftfeuchte: Feuchteklasse 3 \(EN ISO 13788\), Sicherheitsfaktor 1,2'
+expect 'Berechnet mit: Feuchteklasse 3'
+expect 'Rsi 0,25, Rse 0,04 m²K/W'
+expect 'Temperaturen und Drücke an den Schichtgrenzen'
+expect 'Ober.{1,3}chentauwasser und Schimmel \(EN ISO 13788\)'
+expect 'fRsi,min Schimmel'
+expect '(kein Schimmelrisiko|Schimmelrisiko) \(fRsi'
+expect 'sd'
+text=$(pdftotext -enc UTF-8 "$pdf" -)
 # Fonts are embedded.
 if pdffonts "$pdf" | awk 'NR > 2 && $(NF-4) != "yes" { bad = 1 } END { exit !bad }'; then
   echo "a font is not embedded"

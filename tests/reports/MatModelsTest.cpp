@@ -209,6 +209,47 @@ TEST_F(MatModelsTest, ConditionsWithoutCondensationAndHiddenStudy)
     EXPECT_EQ(Str(models.SectionValue("GlaserGraphTitle")), "Graphique en épaisseur d'air equivalent pour: Janvier");
 }
 
+// The moisture assessment of a construction: the humidity rule named, the surface study
+// judged on the sections' area-weighted U, the interface table of its critical month, and
+// each layer's sd as the condensation run takes it.
+TEST_F(MatModelsTest, SurfaceStudyInterfacesAndSd)
+{
+    TCalcOptions byClass = Options;
+    byClass.HriType = htClass;
+    TMatModels models(Library.Lookup());
+    ASSERT_TRUE(models.AddEntryModel(Entry("C0000000-0000-0000-0000-000000000001"), "", byClass));
+    const TMatModel& m = models.Model(0);
+    EXPECT_EQ(m.HumidityText, "classe d'humidité 3 (EN ISO 13788), facteur de sécurité 1.1");
+    ASSERT_TRUE(m.HasSurface);
+    TConstruction c(Library.Lookup(), m.Key);
+    const TMonthlyConditions conditions = MonthlyConditions(byClass);
+    double weighted = 0, total = 0;
+    for (size_t i = 0; i < c.Sections.size(); ++i) {
+        TGlaserSection g;
+        RunGlaser(c.Sections[i], 0, 3, 0, conditions, g);
+        weighted += c.Sections[i].Proportion * g.U;
+        total += c.Sections[i].Proportion;
+        const TMatModelSection& s = m.Sections[i];
+        EXPECT_EQ(s.UsedText, "classe d'humidité 3 (EN ISO 13788), facteur de sécurité 1.1; climat Coldtown; "
+                              "Rsi 0.25, Rse 0.04 m²K/W");
+        EXPECT_EQ(s.InterfaceMonth, m.Surface.CriticalMonth);
+        ASSERT_EQ(s.Interfaces.size(), g.Layers.size() + 3); // two air rows, two surfaces, the inner boundaries
+        EXPECT_DOUBLE_EQ(s.Interfaces[1].T, g.Months[static_cast<size_t>(s.InterfaceMonth)].ThetaSi);
+        double sd = 0;
+        for (const TMatModelLayer& l : s.Layers) {
+            EXPECT_NEAR(l.Sd, LayerSd(*l.Material, l.Thickness / 100), 1e-12) << l.MatName;
+            sd += l.Sd;
+        }
+        EXPECT_NEAR(s.SdTotal, sd, 1e-12);
+        EXPECT_EQ(s.ZoneTexts.size(), CondensationZones(g, FrenchDefaults()).size());
+    }
+    EXPECT_NEAR(m.Surface.FRsi, 1 - 0.25 * weighted / total, 1e-12);
+    // Not the coldest month: at 1 degree C in March the class still adds 95 % of its load
+    // (fRsi,min 0.742 against 0.725 in January at -6).
+    EXPECT_EQ(m.Surface.CriticalMonth, 3);
+    EXPECT_FALSE(m.SurfaceVerdictText.empty());
+}
+
 TEST_F(MatModelsTest, IncompleteDataGivesNoDynamicValues)
 {
     TMatModels models(Library.Lookup());
