@@ -152,7 +152,17 @@ double LayerSd(const TMaterial& material, double thickness)
 {
     if (material.IsAirLayer())
         return kAirSpaceSd;
-    return thickness * std::min(material.MeanMu(), kGlaserMuLimit);
+    return SdOfMu(material.MuMin, material.MuMax, thickness);
+}
+
+double SdOfMu(double muMin, double muMax, double thickness)
+{
+    return thickness * std::min((muMin + muMax) / 2, kGlaserMuLimit);
+}
+
+double MuFromSd(double sd, double thickness)
+{
+    return thickness > 0 ? sd / thickness : 0;
 }
 
 void ClearGlaserSection(TGlaserSection& g)

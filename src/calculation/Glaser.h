@@ -107,6 +107,12 @@ struct TGlaserSection {
 // Equivalent air-layer thickness sd of a layer as the condensation run takes it, m: the
 // fixed kAirSpaceSd for an air space, else d times the mean mu (at most kGlaserMuLimit).
 double LayerSd(const TMaterial& material, double thickness);
+// sd of a thickness (m) of a material with these mu values, as the run takes it: the mean
+// mu, at most kGlaserMuLimit.
+double SdOfMu(double muMin, double muMax, double thickness);
+// The mu that gives a product of this thickness (m) the sd (m): sd / thickness; 0 for
+// no thickness.
+double MuFromSd(double sd, double thickness);
 
 // Resets the section to its empty state (keeps allocated memory).
 void ClearGlaserSection(TGlaserSection& g);

@@ -267,3 +267,25 @@ TEST(InterfaceTable, BoundariesFollowTheGlaserLine)
     EXPECT_EQ(text, "Interface 2 | 3 (laine de verre | fibre de bois) : " + std::to_string(std::lround(most * 1000)) +
                         " g/m² en mois " + std::to_string(zones[0].Month));
 }
+
+TEST(LayerSd, AsTheCondensationRunTakesIt)
+{
+    TMaterialTable mats;
+    TMaterial& board = mats.Add("GYP", 0.25);
+    board.MuMin = 4;
+    board.MuMax = 12;
+    TMaterial& foil = mats.Add("FOIL", 0.2, 0, 0.9, 0.0002);
+    foil.MuMin = foil.MuMax = 1e6;
+    const TMaterial& air = mats.Add("AIR", 0.025, kAirGroup);
+    EXPECT_DOUBLE_EQ(LayerSd(board, 0.0125), 0.1);            // mean mu 8
+    EXPECT_DOUBLE_EQ(LayerSd(foil, 0.0002), 20);              // mu limited to 100000
+    EXPECT_DOUBLE_EQ(LayerSd(air, 0.05), kAirSpaceSd);        // any air space
+    EXPECT_DOUBLE_EQ(SdOfMu(4, 12, 0.0125), 0.1);
+    EXPECT_NEAR(MuFromSd(2, 0.0002), 10000, 1e-9);           // a membrane given by its sd
+    EXPECT_EQ(MuFromSd(2, 0), 0);
+    // The sd the condensation run sums is the sd of the layers.
+    TMatSections s = mats.Parse("001[1;0:0.0125@GYP;0.0002@FOIL;]");
+    TGlaserSection g;
+    RunGlaser(s[0], envagExterior, envtypeWall, normIso, Constant(20, 0, 0.5), g);
+    EXPECT_NEAR(g.SubLayers.back().Xs, LayerSd(board, 0.0125) + LayerSd(foil, 0.0002), 1e-12);
+}

@@ -4,6 +4,7 @@
 // Modify. Every U-value is checked against the core calculation of the same text.
 #include "app/Varomel.h"
 #include "calculation/GlaserTexts.h"
+#include "calculation/SurfaceCondensation.h"
 #include "materials/ConstructionText.h"
 #include "materials/MaterialEntries.h"
 #include "materials/MaterialList.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLabel>
@@ -360,14 +362,41 @@ private slots:
         auto* grid = Find<QTableWidget>("grCondResults");
         QCOMPARE(grid->rowCount(), 12);
         const auto items = LayersWithCondensation(g, Dm->ManualTextLookup());
-        QCOMPARE(grid->columnCount(), 5 + 2 * static_cast<int>(items.size()));
+        QCOMPARE(grid->columnCount(), 6 + 2 * static_cast<int>(items.size())); // with fRsi,min
         const auto month = [this](int m) {
             std::string n;
             Dm->MonthName(m, n);
             return n;
         };
         QCOMPARE(Find<QLabel>("laCondInfo")->text(), Q(GlaserVerdict(g, Dm->ManualTextLookup(), month)));
-        QVERIFY(!Find<QPlainTextEdit>("meCondDetail")->toPlainText().isEmpty());
+        // The sub-layer listing is the developer's; the user reads the interface table.
+        auto* listing = Editor->findChild<QPlainTextEdit*>(QStringLiteral("meCondDetail"));
+        QCOMPARE(listing != nullptr, Dm->DeveloperMode());
+        QVERIFY(listing == nullptr || !listing->toPlainText().isEmpty());
+        QVERIFY(Find<QLabel>("laCondUsed")->text().contains(QStringLiteral("Rsi 0")));
+        // The surface line and column: the construction's factor from every section's U.
+        TSurfaceStudy surface = SurfaceRequirements(MonthlyConditions(o));
+        {
+            std::vector<TGlaserSection> runs(sections.size());
+            std::vector<double> proportions;
+            for (std::size_t i = 0; i < sections.size(); ++i) {
+                RunGlaser(sections[i], o.envag, o.envtype, o.norm, MonthlyConditions(o), runs[i]);
+                proportions.push_back(sections[i].Proportion);
+            }
+            JudgeSurface(surface, runs, proportions);
+        }
+        QCOMPARE(Editor->Surface().FRsi, surface.FRsi);
+        QCOMPARE(Editor->Surface().CriticalMonth, surface.CriticalMonth);
+        QVERIFY(Find<QLabel>("laSurfaceInfo")->text().contains(FormatNumber(surface.FRsi, 3)));
+        const int row0Month = g.StartMonth == 0 ? 1 : g.StartMonth;
+        QCOMPARE(grid->item(0, 5)->text(), FormatNumber(surface.Months[static_cast<std::size_t>(row0Month)].FRsiMinMould, 3));
+        // The interface table of the chosen month: two air rows, two surfaces, the boundaries.
+        auto* interfaces = Find<QTableWidget>("grInterfaces");
+        QCOMPARE(interfaces->rowCount(), static_cast<int>(g.Layers.size()) + 3);
+        QCOMPARE(interfaces->item(1, 4)->text(), FormatNumber(g.Months[static_cast<std::size_t>(row0Month)].ThetaSi, 1));
+        Find<QCheckBox>("cb__InterfacesAllMonths")->setChecked(true);
+        QCOMPARE(interfaces->rowCount(), 12 * (static_cast<int>(g.Layers.size()) + 3));
+        Find<QCheckBox>("cb__InterfacesAllMonths")->setChecked(false);
         // The month chooser follows the grid and the grid the chooser.
         auto* months = Find<QComboBox>("cbCondMonth");
         QCOMPARE(months->count(), 12);

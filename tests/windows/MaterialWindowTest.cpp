@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+
+#include <cmath>
 #include <QTimer>
 #include <QTreeView>
 
@@ -203,6 +205,25 @@ private slots:
         QCOMPARE(Find<TNumericEdit>(&w, "enMatConductivity")->Value(), 0.048);
         Find<QPushButton>(&w, "bt__MatCancel")->click();
         QVERIFY(!w.Editing());
+    }
+
+    // A membrane is entered by its sd: mu follows from the fixed thickness, and the sd
+    // follows a changed mu.
+    void membraneEnteredBySd()
+    {
+        TfmMaterialSearch w(Dm->Materials(), TfmMaterialSearch::smBrowse);
+        w.show();
+        Find<QPushButton>(&w, "bt__MatAdd")->click();
+        auto* sd = Find<TNumericEdit>(&w, "enMatSd");
+        QVERIFY(!sd->isEnabled()); // no fixed thickness: no sd of its own
+        TypeNumber(w, "enMatFixedThickness", 0.2);
+        QVERIFY(sd->isEnabled());
+        TypeNumber(w, "enMatSd", 20);
+        QVERIFY(std::abs(Find<TNumericEdit>(&w, "enMatMuMin")->Value() - 100000) < 1e-6);
+        QVERIFY(std::abs(Find<TNumericEdit>(&w, "enMatMuMax")->Value() - 100000) < 1e-6);
+        TypeNumber(w, "enMatMuMax", 50000);
+        QVERIFY(std::abs(sd->Value() - 15) < 1e-9); // mean mu 75000 over 0.2 mm
+        Find<QPushButton>(&w, "bt__MatCancel")->click();
     }
 
     // Year and life-cycle filters narrow the list; headers sort numbers as numbers.

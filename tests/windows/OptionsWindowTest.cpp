@@ -7,6 +7,7 @@
 #include "windows/mainwindow/MainWindow.h"
 #include "windows/shared/NumericEdit.h"
 #include "windows/shared/Seams.h"
+#include "windows/shared/UiText.h"
 #include "windows/shared/Widgets.h"
 #include "windows/WindowsTestSupport.h"
 
@@ -35,6 +36,37 @@ class OptionsWindowTest : public QObject {
     }
 
 private slots:
+    // The class rule: chosen by its radio item, with the class and factor enabled only then;
+    // the grid shows the humidities it gives; the automatic rule says what it computes.
+    void humidityClassRule()
+    {
+        test::TKivoSandbox sandbox;
+        auto dm = sandbox.StartDataModule();
+        dm->RunLoadingSequence({}, {});
+        TCalcOptions options = dm->CalcOptions();
+        WhenOpen([](TfmKivoOptions& w) {
+            auto* classBox = w.findChild<QComboBox*>(QStringLiteral("cbHriClass"));
+            auto* factor = w.findChild<TNumericEdit*>(QStringLiteral("enHriSafety"));
+            QVERIFY(classBox != nullptr && factor != nullptr);
+            QVERIFY(!classBox->isEnabled());
+            QCOMPARE(classBox->count(), 5);
+            QVERIFY(w.findChild<QLabel*>(QStringLiteral("laHriAutomatic"))->text().contains(QStringLiteral("1112")));
+            w.findChild<TRadioGroup*>(QStringLiteral("rg__HriType"))->SetItemIndex(3);
+            QVERIFY(classBox->isEnabled() && factor->isEnabled());
+            classBox->setCurrentIndex(3);
+            factor->setText(QStringLiteral("1.2"));
+            TCalcOptions expected = w.Options();
+            expected.HriClass = 4;
+            expected.HriSafety = 1.2;
+            auto* grid = w.findChild<QTableWidget*>(QStringLiteral("sgInterior"));
+            QCOMPARE(grid->item(0, 2)->text(), FormatNumber(InteriorHumidity(expected, 1) * 100, 1, false));
+        });
+        QVERIFY(EditCalcOptions(nullptr, options));
+        QCOMPARE(options.HriType, htClass);
+        QCOMPARE(options.HriClass, std::uint8_t{4});
+        QCOMPARE(options.HriSafety, 1.2);
+    }
+
     void roundTripThroughTheControls()
     {
         test::TKivoSandbox sandbox;

@@ -18,12 +18,6 @@
 namespace kivo {
 namespace {
 
-char DecimalSeparator()
-{
-    const QString point = QLocale().decimalPoint();
-    return point.size() == 1 && point.at(0).unicode() < 128 ? static_cast<char>(point.at(0).unicode()) : '.';
-}
-
 struct TColumnText {
     const char* Key;
     const char* French;

@@ -2,6 +2,8 @@
 
 #include "app/Varomel.h"
 #include "calculation/GlaserTexts.h"
+#include "calculation/InterfaceTable.h"
+#include "calculation/SurfaceCondensation.h"
 #include "helpers/Text.h"
 #include "materials/ConstructionText.h"
 #include "materials/MaterialEntries.h"
@@ -328,17 +330,22 @@ void TfmEditMaterials::BuildWidgets()
     Pages->addTab(drawingPage, QStringLiteral("Dessin"));
     Pages->addTab(BuildResultsPage(), QStringLiteral("Résultats par mois"));
     Pages->addTab(BuildChartPage(), QStringLiteral("Graphique mensuel"));
-    auto* detailPage = new QWidget(Pages);
-    detailPage->setObjectName(QStringLiteral("ts__CondDetails"));
-    auto* detailLayout = new QVBoxLayout(detailPage);
-    CondDetail = new QPlainTextEdit(detailPage);
-    detailLayout->addWidget(CondDetail);
-    CondDetail->setObjectName(QStringLiteral("meCondDetail"));
-    CondDetail->setReadOnly(true);
-    CondDetail->setLineWrapMode(QPlainTextEdit::NoWrap);
-    CondDetail->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    CondDetail->setTabStopDistance(QFontMetricsF(CondDetail->font()).horizontalAdvance(QLatin1Char('x')) * 12);
-    Pages->addTab(detailPage, QStringLiteral("détails de calcul"));
+    Pages->addTab(BuildInterfacesPage(), QStringLiteral("Interfaces"));
+    // The sub-layer listing is the developer's check of the run.
+    const bool developer = dmVaromel != nullptr && dmVaromel->DeveloperMode();
+    if (developer) {
+        auto* detailPage = new QWidget(Pages);
+        detailPage->setObjectName(QStringLiteral("ts__CondDetails"));
+        auto* detailLayout = new QVBoxLayout(detailPage);
+        CondDetail = new QPlainTextEdit(detailPage);
+        detailLayout->addWidget(CondDetail);
+        CondDetail->setObjectName(QStringLiteral("meCondDetail"));
+        CondDetail->setReadOnly(true);
+        CondDetail->setLineWrapMode(QPlainTextEdit::NoWrap);
+        CondDetail->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        CondDetail->setTabStopDistance(QFontMetricsF(CondDetail->font()).horizontalAdvance(QLatin1Char('x')) * 12);
+        Pages->addTab(detailPage, QStringLiteral("détails de calcul"));
+    }
     split->addWidget(Pages);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
@@ -467,7 +474,7 @@ QWidget* TfmEditMaterials::BuildConstructionPage()
             FocusChanged();
     });
     Tree->header()->setStretchLastSection(false);
-    const int widths[scCount] = {120, 80, 270, 90, 65, 65, 75, 60};
+    const int widths[scCount] = {120, 80, 270, 90, 65, 65, 70, 75, 60};
     for (int c = 0; c < scCount; ++c)
         Tree->setColumnWidth(c, widths[c]);
     layout->addWidget(Tree, 1);
@@ -595,6 +602,16 @@ QWidget* TfmEditMaterials::BuildResultsPage()
     CondInfo->setWordWrap(true);
     CondInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     layout->addWidget(CondInfo);
+    CondUsed = new QLabel(page);
+    CondUsed->setObjectName(QStringLiteral("laCondUsed"));
+    CondUsed->setWordWrap(true);
+    CondUsed->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(CondUsed);
+    SurfaceInfo = new QLabel(page);
+    SurfaceInfo->setObjectName(QStringLiteral("laSurfaceInfo"));
+    SurfaceInfo->setWordWrap(true);
+    SurfaceInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(SurfaceInfo);
     auto* legendMa = new QLabel(QStringLiteral("Ma: teneur en eau accumulée par unité de surface dans une interface"), page);
     legendMa->setObjectName(QStringLiteral("la__CondLegendMa"));
     auto* legendGc = new QLabel(QStringLiteral("Gc: taux de production d’humidité intérieure"), page);
@@ -610,6 +627,28 @@ QWidget* TfmEditMaterials::BuildResultsPage()
         MonthBox->setCurrentIndex(row);
         RedrawDiagram();
     });
+    return page;
+}
+
+QWidget* TfmEditMaterials::BuildInterfacesPage()
+{
+    auto* page = new QWidget(this);
+    page->setObjectName(QStringLiteral("ts__CondInterfaces"));
+    auto* layout = new QVBoxLayout(page);
+    AllMonthsBox = new QCheckBox(QStringLiteral("Tous les mois"), page);
+    AllMonthsBox->setObjectName(QStringLiteral("cb__InterfacesAllMonths"));
+    layout->addWidget(AllMonthsBox);
+    InterfaceGrid = new QTableWidget(page);
+    InterfaceGrid->setObjectName(QStringLiteral("grInterfaces"));
+    InterfaceGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    InterfaceGrid->verticalHeader()->setVisible(false);
+    layout->addWidget(InterfaceGrid, 1);
+    ZoneInfo = new QLabel(page);
+    ZoneInfo->setObjectName(QStringLiteral("laCondZones"));
+    ZoneInfo->setWordWrap(true);
+    ZoneInfo->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(ZoneInfo);
+    connect(AllMonthsBox, &QCheckBox::toggled, this, [this] { FillInterfaces(); });
     return page;
 }
 
@@ -848,8 +887,10 @@ bool TfmEditMaterials::RunCondensation()
     const TTextLookup manual = ManualLookup();
     const std::vector<TLayerWithCond> items = LayersWithCondensation(GlaserResult, manual);
     const std::vector<TGlaserGridRow> rows = GlaserGridRows(GlaserResult, items, MonthNameOf);
+    RunSurfaceStudy();
     QStringList headers{DictText("fld_Month", "Mois"), QStringLiteral("Ti [°C]"), QStringLiteral("HRi [%]"),
-                        QStringLiteral("Te [°C]"), QStringLiteral("HRe [%]")};
+                        QStringLiteral("Te [°C]"), QStringLiteral("HRe [%]"),
+                        ManualText("FRsiMinMould", "fRsi,min moisissure")};
     for (const TLayerWithCond& item : items)
         headers << Q(item.GcLabel) << Q(item.MaLabel);
     const int keep = std::max(0, CondGrid->currentRow());
@@ -875,8 +916,12 @@ bool TfmEditMaterials::RunCondensation()
         put(2, FormatNumber(row.HRi, 0));
         put(3, FormatNumber(row.Te, 1));
         put(4, FormatNumber(row.HRe, 0));
+        const TSurfaceMonth& surface = SurfaceResult.Months[static_cast<std::size_t>(row.Month)];
+        put(5, surface.Assessed ? FormatNumber(surface.FRsiMinMould, 3) : QStringLiteral("-"));
+        if (row.Month == SurfaceResult.CriticalMonth)
+            CondGrid->item(r, 5)->setFont([f = CondGrid->font()]() mutable { f.setBold(true); return f; }());
         for (std::size_t v = 0; v < row.Values.size(); ++v)
-            put(5 + static_cast<int>(v), FormatNumber(row.Values[v], 0));
+            put(6 + static_cast<int>(v), FormatNumber(row.Values[v], 0));
     }
     CondGrid->resizeColumnsToContents();
     const int current = std::min(keep, CondGrid->rowCount() - 1);
@@ -892,9 +937,96 @@ bool TfmEditMaterials::RunCondensation()
     InfoIcon->setPixmap(style()
                             ->standardIcon(stop ? QStyle::SP_MessageBoxCritical : QStyle::SP_MessageBoxWarning)
                             .pixmap(24, 24));
-    CondDetail->setPlainText(Q(DetailText(GlaserResult, 3, manual, NameLanguage())));
+    CondUsed->setText(ManualText("VerdictUsed", "Calculé avec :") + QStringLiteral(" ") +
+                      Q(ConditionsUsedText(WorkOptions, GlaserResult.Rsi, GlaserResult.Rse, manual,
+                                           DecimalSeparator())));
+    const auto number = [](double x, int decimals) { return S(FormatNumber(x, decimals)); };
+    QString surface = ManualText("SurfaceStudyTitle", "Condensation superficielle et moisissures (EN ISO 13788)");
+    if (SurfaceResult.Calculated) {
+        const std::size_t s = static_cast<std::size_t>(focus.Section);
+        surface += QStringLiteral(": fRsi ") + ManualText("FRsiSection", "de la section") + QStringLiteral(" ") +
+                   FormatNumber(s < SurfaceResult.SectionFRsi.size() ? SurfaceResult.SectionFRsi[s] : 0, 3) +
+                   QStringLiteral(", ") + ManualText("FRsiConstruction", "de la construction") + QStringLiteral(" ") +
+                   FormatNumber(SurfaceResult.FRsi, 3) + QStringLiteral(" (Rsi ") +
+                   FormatNumber(SurfaceResult.Rsi, 2) + QStringLiteral(") - ") +
+                   Q(SurfaceVerdict(SurfaceResult, manual, MonthNameOf, number));
+    }
+    SurfaceInfo->setText(surface);
+    if (CondDetail != nullptr)
+        CondDetail->setPlainText(Q(DetailText(GlaserResult, 3, manual, NameLanguage())));
     CondDirty = false;
+    FillInterfaces();
     return true;
+}
+
+void TfmEditMaterials::RunSurfaceStudy()
+{
+    // The construction's factor weighs every section's U, so every section runs.
+    TMatSections all;
+    CopySections(State.Sections, all);
+    std::vector<TGlaserSection> runs(all.size());
+    std::vector<double> proportions;
+    const TMonthlyConditions conditions = MonthlyConditions(WorkOptions);
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        RunGlaser(all[i], WorkOptions.envag, WorkOptions.envtype, WorkOptions.norm, conditions, runs[i]);
+        proportions.push_back(all[i].Proportion);
+    }
+    SurfaceResult = SurfaceRequirements(conditions, kSurfaceRsi);
+    JudgeSurface(SurfaceResult, runs, proportions);
+}
+
+void TfmEditMaterials::FillInterfaces()
+{
+    InterfaceGrid->clear();
+    InterfaceGrid->setRowCount(0);
+    ZoneInfo->clear();
+    if (CondDirty || !GlaserCalculable(GlaserResult.Flags))
+        return;
+    const TTextLookup manual = ManualLookup();
+    std::vector<int> months;
+    if (AllMonthsBox->isChecked()) {
+        months = GridMonths;
+    } else {
+        const int row = MonthBox->currentIndex();
+        if (row >= 0 && row < static_cast<int>(GridMonths.size()))
+            months.push_back(GridMonths[static_cast<std::size_t>(row)]);
+    }
+    InterfaceGrid->setColumnCount(9);
+    InterfaceGrid->setHorizontalHeaderLabels(
+        {DictText("fld_Month", "Mois"), ManualText("InterfacePlane", "Plan"), QStringLiteral("x [m]"),
+         QStringLiteral("sd [m]"), QStringLiteral("θ [°C]"), QStringLiteral("psat [Pa]"), QStringLiteral("p [Pa]"),
+         QStringLiteral("gc [g/m²]"), QStringLiteral("Ma [g/m²]")});
+    for (const int m : months) {
+        for (const TInterfaceRow& r : InterfaceTable(GlaserResult, m, manual, NameLanguage())) {
+            const int row = InterfaceGrid->rowCount();
+            InterfaceGrid->insertRow(row);
+            const bool air = r.Kind == TInterfaceKind::InteriorAir || r.Kind == TInterfaceKind::ExteriorAir;
+            const bool boundary = r.Kind == TInterfaceKind::Boundary;
+            const QString cells[] = {Q(MonthNameOf(m)),
+                                     Q(r.Caption),
+                                     air ? QString() : FormatNumber(r.X, 3),
+                                     air ? QString() : FormatNumber(r.Sd, 3),
+                                     FormatNumber(r.T, 1),
+                                     FormatNumber(r.Psat, 0),
+                                     FormatNumber(r.P, 0),
+                                     boundary && r.Gc != 0 ? FormatNumber(r.Gc * 1000, 0) : QString(),
+                                     boundary && r.Ma != 0 ? FormatNumber(r.Ma * 1000, 0) : QString()};
+            for (int c = 0; c < 9; ++c) {
+                auto* item = new QTableWidgetItem(cells[c]);
+                if (c > 1)
+                    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                if (boundary && r.Ma > 0)
+                    item->setForeground(QColor(0, 70, 170)); // water stands at this boundary
+                InterfaceGrid->setItem(row, c, item);
+            }
+        }
+    }
+    InterfaceGrid->resizeColumnsToContents();
+    const auto number = [](double x, int decimals) { return S(FormatNumber(x, decimals)); };
+    QStringList zones;
+    for (const TCondensationZone& z : CondensationZones(GlaserResult, manual, NameLanguage()))
+        zones << Q(CondensationZoneText(z, manual, MonthNameOf, number));
+    ZoneInfo->setText(zones.isEmpty() ? Q(GlaserVerdict(GlaserResult, manual, MonthNameOf)) : zones.join(QLatin1Char('\n')));
 }
 
 void TfmEditMaterials::RedrawDiagram()
@@ -910,6 +1042,8 @@ void TfmEditMaterials::RedrawDiagram()
     settings.Abscissa = AbscissaBox->currentIndex() < 0 ? 1 : AbscissaBox->currentIndex();
     settings.MinimumWidth = MinWidthBox->isChecked() ? 6 : 0;
     Diagram->SetDiagram(&GlaserResult, month, settings);
+    if (!AllMonthsBox->isChecked())
+        FillInterfaces();
     if (month >= 1 && month <= 12) {
         const TGlaserMonth& m = GlaserResult.Months[static_cast<std::size_t>(month)];
         MonthConditions->setText(QStringLiteral("Ti %1 °C, HRi %2 %  ·  Te %3 °C, HRe %4 %")
@@ -1270,7 +1404,8 @@ void TfmEditMaterials::AfterTranslate(int language)
         Model->SetHeaders({QString(), DictText("fld_Thickness", "Épaisseur") + QStringLiteral(" [cm]"),
                            DictText("fld_matName", "Section / matériau"), DictText("fld_Conductivity", "Conductivité"),
                            DictText("fld_Mu_Min", "Mu min"), DictText("fld_Mu_Max", "Mu max"),
-                           DictText("fld_Resitance", "Résistance"), DictText("fld_Emissivity", "Emissivité")});
+                           DictText("fld_Sd", "sd [m]"), DictText("fld_Resitance", "Résistance"),
+                           DictText("fld_Emissivity", "Emissivité")});
         ShowOptionsLabel();
     }
     // The undo commands carry the name of the change they undo.

@@ -5,6 +5,7 @@
 // goes through the undo history and recalculates at once.
 #include "calculation/CalcOptions.h"
 #include "calculation/CondensationDiagram.h"
+#include "calculation/SurfaceCondensation.h"
 #include "calculation/ConstructionDrawing.h"
 #include "calculation/Glaser.h"
 #include "calculation/UValue.h"
@@ -102,6 +103,8 @@ public:
     const TGraphicPositions& Positions() const;
     // The last condensation run of the focused section; Dirty() when it is not up to date.
     const TGlaserSection& Glaser() const { return GlaserResult; }
+    // The surface condensation and mould check of the last condensation run (all sections).
+    const TSurfaceStudy& Surface() const { return SurfaceResult; }
     bool Dirty() const { return CondDirty; }
 
     // The focused tree row; SetFocused selects it.
@@ -150,6 +153,9 @@ private:
     void RefreshCondensation(bool redrawOnly);
     bool RunCondensation();
     void RedrawDiagram();
+    QWidget* BuildInterfacesPage();
+    void RunSurfaceStudy();
+    void FillInterfaces();
     void FocusChanged();
     void UpdateCommands();
     void ShowOptionsLabel();
@@ -177,6 +183,7 @@ private:
     TLambdaConstruction Result;
     TCalcFlags ResultFlags = 0;
     TGlaserSection GlaserResult;
+    TSurfaceStudy SurfaceResult;
     bool Updating = false;
     bool Refocusing = false;  // the tree re-selects a row after a rebuild
     bool CondDirty = true;
@@ -205,7 +212,12 @@ private:
     TCondensationPaintBox* Diagram = nullptr;
     QTableWidget* CondGrid = nullptr;
     QLabel* CondInfo = nullptr;
-    QPlainTextEdit* CondDetail = nullptr;
+    QPlainTextEdit* CondDetail = nullptr;  // the sub-layer listing, in developer mode only
+    QLabel* CondUsed = nullptr;            // what the verdict used
+    QLabel* SurfaceInfo = nullptr;         // the surface condensation and mould line
+    QTableWidget* InterfaceGrid = nullptr;
+    QCheckBox* AllMonthsBox = nullptr;
+    QLabel* ZoneInfo = nullptr;
     QComboBox* MonthBox = nullptr;
     QComboBox* AbscissaBox = nullptr;
     QCheckBox* MinWidthBox = nullptr;

@@ -1,5 +1,7 @@
 #include "windows/editor/SectionsModel.h"
 
+#include "calculation/Glaser.h"
+
 #include "render/Paint.h"
 #include "windows/shared/NumericEdit.h"
 #include "windows/shared/UiText.h"
@@ -33,6 +35,12 @@ TSectionsValues SectionValuesOf(const TMatSections& calculated, const TLambdaCon
         TSectionValues& v = values[s];
         v.Lambda.assign(section.Layers.size(), 0);
         v.R.assign(section.Layers.size(), 0);
+        v.Sd.assign(section.Layers.size(), 0);
+        for (std::size_t l = 0; l < section.Layers.size(); ++l)
+            if (const TMaterial* m = section.Layers[l].Material) {
+                v.Sd[l] = LayerSd(*m, EffectiveThickness(section.Layers[l]));
+                v.SdTotal += v.Sd[l];
+            }
         const TLambdaSection* ls = nullptr;
         for (const TLambdaSection& candidate : result.Sections)
             if (candidate.SourceIndex == static_cast<int>(s))
@@ -150,15 +158,16 @@ QVariant TSectionsModel::data(const QModelIndex& index, int role) const
                         QStringLiteral(", Rse = ") + ValueOrDashes(v ? v->Rse : 0, 2) + QStringLiteral(")"))
                     .trimmed();
             case scR: return ValueOrDashes(v ? v->RT : 0, 3);
+            case scSd: return v != nullptr ? FormatNumber(v->SdTotal, 3) : QString();
             default: return {};
             }
         }
-        if (role == Qt::FontRole && column == scR) {
+        if (role == Qt::FontRole && (column == scR || column == scSd)) {
             QFont bold;
             bold.setBold(true);
             return bold;
         }
-        if (role == Qt::TextAlignmentRole && (column == scThickness || column == scR))
+        if (role == Qt::TextAlignmentRole && (column == scThickness || column == scR || column == scSd))
             return int(Qt::AlignRight | Qt::AlignVCenter);
         return {};
     }
@@ -174,6 +183,7 @@ QVariant TSectionsModel::data(const QModelIndex& index, int role) const
         case scEmissivity: return m != nullptr ? FormatNumber(m->Emissivity, 2) : QString();
         case scMuMin: return m != nullptr ? FormatNumber(m->MuMin, 2) : QString();
         case scMuMax: return m != nullptr ? FormatNumber(m->MuMax, 2) : QString();
+        case scSd: return m != nullptr && v != nullptr && l < v->Sd.size() ? FormatNumber(v->Sd[l], 3) : QString();
         case scR: return ValueOrDashes(v && l < v->R.size() ? v->R[l] : 0, 3);
         default: return {};
         }

@@ -15,7 +15,7 @@ namespace kivo {
 
 // Columns of the tree.
 // The emissivity column is last: it stays hidden.
-enum TSectionColumn : int { scNode, scThickness, scMaterial, scLambda, scMuMin, scMuMax, scR, scEmissivity, scCount };
+enum TSectionColumn : int { scNode, scThickness, scMaterial, scLambda, scMuMin, scMuMax, scSd, scR, scEmissivity, scCount };
 
 // The role under which a layer row gives its material (a TMaterial pointer as quintptr).
 inline constexpr int kMaterialRole = Qt::UserRole + 1;
@@ -24,6 +24,8 @@ inline constexpr int kMaterialRole = Qt::UserRole + 1;
 struct TSectionValues {
     double Rsi = 0, Rse = 0, RT = 0;   // the section's surface and total resistances, m2K/W
     std::vector<double> Lambda, R;     // per stored layer: W/(m K) and m2K/W
+    std::vector<double> Sd;            // per stored layer: sd as the condensation run takes it, m
+    double SdTotal = 0;                // the section's, m
 };
 using TSectionsValues = std::vector<TSectionValues>;
 

@@ -1,5 +1,7 @@
 #include "windows/mainwindow/InformationPages.h"
 
+#include "calculation/Glaser.h"
+
 #include "app/Varomel.h"
 #include "helpers/Text.h"
 #include "materials/CatalogueDocuments.h"
@@ -247,13 +249,14 @@ QWidget* TEntryInfoPages::BuildConstructionPage()
     Drawing = new TDrawingBox(page);
     Layers = new QTreeWidget(page);
     Layers->setObjectName(QStringLiteral("vtConstruction"));
-    Layers->setColumnCount(3);
+    Layers->setColumnCount(4);
     Layers->setItemDelegate(new TLayerDelegate(Layers));
     Layers->setUniformRowHeights(true);
     Layers->header()->setStretchLastSection(false);
     Layers->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     Layers->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     Layers->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    Layers->header()->setSectionResizeMode(3, QHeaderView::ResizeToContents);
     auto* split = new QSplitter(Qt::Vertical, page);
     split->setObjectName(QStringLiteral("spConstruction"));
     auto* drawingArea = new QWidget(split);
@@ -275,7 +278,8 @@ void TEntryInfoPages::Retranslate()
     Links->setHeaderLabels({DictText("fld_Title", "Titre"), DictText("fld_Size", "Taille"), QStringLiteral("URL")});
     Details->setHeaderLabels({DictText("fld_Caption", "Propriété"), DictText("fld_Value", "Valeur")});
     Layers->setHeaderLabels({DictText("fld_matName", "section"), DictText("fld_Thickness", "Epaisseur") + "\n[cm]",
-                             DictText("fld_Conductivity", "Conductivité") + QStringLiteral("\n[W/(m·K)]")});
+                             DictText("fld_Conductivity", "Conductivité") + QStringLiteral("\n[W/(m·K)]"),
+                             DictText("fld_Sd", "sd [m]")});
 }
 
 void TEntryInfoPages::ShowRow(const TMatDBRec* row, const TMaterialList& library)
@@ -617,6 +621,7 @@ void TEntryInfoPages::RebuildLayerTree(const TConstruction& construction)
         auto* node = new QTreeWidgetItem(Layers);
         node->setText(0, ManualText("SectionShare", "section %1 (%2 %)").arg(i + 1).arg(FormatNumber(share * 100, 1)));
         node->setFirstColumnSpanned(true);
+        double sdTotal = 0;
         for (const TLayer& layer : s.Layers) {
             auto* item = new QTreeWidgetItem(node);
             item->setText(0, layer.Material != nullptr ? Q(layer.Material->Name(language)) : QString());
@@ -625,7 +630,15 @@ void TEntryInfoPages::RebuildLayerTree(const TConstruction& construction)
             item->setText(2, layer.Material != nullptr ? FormatNumber(layer.Material->Lambda, 3) : QString());
             item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
             item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+            if (layer.Material != nullptr) {
+                // sd as the condensation run takes it (mean mu, a fixed small value for air spaces).
+                const double sd = LayerSd(*layer.Material, EffectiveThickness(layer));
+                sdTotal += sd;
+                item->setText(3, FormatNumber(sd, 3));
+                item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+            }
         }
+        node->setText(0, node->text(0) + QStringLiteral(", Σ sd ") + FormatNumber(sdTotal, 3) + QStringLiteral(" m"));
         node->setExpanded(true);
     }
 }

@@ -1,5 +1,7 @@
 #include "windows/materials/MaterialSearch.h"
 
+#include "calculation/Glaser.h"
+
 #include "app/Varomel.h"
 #include "helpers/Text.h"
 #include "materials/MaterialDetails.h"
@@ -163,7 +165,11 @@ QVariant TMaterialRowsModel::data(const QModelIndex& index, int role) const
         switch (index.column()) {
         case mcName: return Q(r->Name);
         case mcLambda: return FormatNumber(m.Lambda, 3);
-        case mcMuMin: return FormatNumber(m.MuMin, 2);
+        // A product of fixed thickness (a membrane, a board) is known by its sd; a material
+        // laid at any thickness by its mu.
+        case mcMuMin:
+            return m.Thickness > 0 ? QStringLiteral("sd ") + FormatNumber(LayerSd(m, m.Thickness), 3) + QStringLiteral(" m")
+                                   : FormatNumber(m.MuMin, 2);
         case mcYear: return m.SellingYear() < 1900 ? QString() : QString::number(m.SellingYear());
         case mcReference: return Q(r->Reference);
         case mcCountry: return Q(m.Country);
@@ -462,6 +468,8 @@ QWidget* TfmMaterialSearch::BuildInspector()
     physics->addRow(caption("la__DescMctEmissivity", "Emissivité [-]"), EmissivityEdit);
     FixedThicknessEdit = number("enMatFixedThickness", 2);
     physics->addRow(caption("la__DescMctFixedThickness", "Epaisseur fixe [mm]"), FixedThicknessEdit);
+    SdEdit = number("enMatSd", 4);
+    physics->addRow(caption("la__DescMctSd", "sd [m] (produit d'épaisseur fixe)"), SdEdit);
 
     QFormLayout* lca = group("gb__LCIAProperties", "LCIA");
     LcaEdit = new QComboBox(inner);
@@ -514,6 +522,9 @@ QWidget* TfmMaterialSearch::BuildInspector()
         connect(e, &QLineEdit::textChanged, this, [this] { UpdateCommands(); });
     for (TNumericEdit* e : {LambdaEdit, DensityEdit, HeatEdit, MuMinEdit, MuMaxEdit, EmissivityEdit, FixedThicknessEdit})
         connect(e, &TNumericEdit::ValueChanged, this, [this] { UpdateCommands(); });
+    for (TNumericEdit* e : {MuMinEdit, MuMaxEdit, FixedThicknessEdit})
+        connect(e, &TNumericEdit::ValueChanged, this, [this] { ShowSd(); });
+    connect(SdEdit, &TNumericEdit::ValueChanged, this, [this](double sd) { SdEdited(sd); });
     connect(GroupEdit, &QComboBox::currentIndexChanged, this, [this] { UpdateCommands(); });
     connect(LcaEdit, &QComboBox::currentIndexChanged, this, [this] { ShowLcaTotals(); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { ShowHint(now); });
@@ -691,6 +702,33 @@ void TfmMaterialSearch::ShowDesc(const TSimpleMaterialDesc& d)
     const std::string name = LcaNameOf(LcaIds, LcaNames, d.LcaRef);
     LcaEdit->setCurrentIndex(name.empty() ? 0 : std::max(0, LcaEdit->findText(Q(name))));
     ShowLcaTotals();
+    ShowSd();
+}
+
+void TfmMaterialSearch::ShowSd()
+{
+    if (SyncingSd)
+        return;
+    // Only a product of fixed thickness has an sd of its own.
+    const double d = FixedThicknessEdit->Value() / 1000;
+    SyncingSd = true;
+    SdEdit->SetValue(d > 0 ? SdOfMu(MuMinEdit->Value(), MuMaxEdit->Value(), d) : 0);
+    SdEdit->setEnabled(d > 0);
+    SyncingSd = false;
+}
+
+void TfmMaterialSearch::SdEdited(double sd)
+{
+    const double d = FixedThicknessEdit->Value() / 1000;
+    if (SyncingSd || !(d > 0))
+        return;
+    // A membrane is specified by its sd: both mu values follow from its thickness.
+    SyncingSd = true;
+    const double mu = MuFromSd(sd, d);
+    MuMinEdit->SetValue(mu);
+    MuMaxEdit->SetValue(mu);
+    SyncingSd = false;
+    UpdateCommands();
 }
 
 TSimpleMaterialDesc TfmMaterialSearch::ReadDesc() const
@@ -744,6 +782,9 @@ void TfmMaterialSearch::ShowHint(QWidget* field)
         {"enMatMuMax", "DescMctMu_Max", "Le facteur de résistance à la diffusion de vapeur d'eau μ, valeur maximale."},
         {"enMatEmissivity", "DescMctEmissivity", "L'émissivité de la surface pour le rayonnement de grande longueur d'onde (0 à 1)."},
         {"enMatFixedThickness", "DescMctFixedThickness", "L'épaisseur du produit en mm lorsqu'elle est fixe; 0 sinon."},
+        {"enMatSd", "DescMctSd",
+         "L'épaisseur d'air équivalente sd en m d'un produit d'épaisseur fixe (membrane, pare-vapeur); "
+         "μ en est déduit: sd / épaisseur."},
         {"cbMatLcaCode", "LCACode", "La catégorie d'écobilan qui décrit l'impact environnemental du matériau."}};
     for (QWidget* w = field; w != nullptr && w != this; w = w->parentWidget()) {
         const QString name = w->objectName();
@@ -909,7 +950,7 @@ void TfmMaterialSearch::closeEvent(QCloseEvent* event)
 void TfmMaterialSearch::AfterTranslate(int)
 {
     Model->SetHeaders({DictText("fld_Name", "Nom"), DictText("fld_Conductivity", "Conductivité thermique"),
-                       DictText("fld_Mu_Min", "Mu min"), DictText("fld_Date", "Date"),
+                       DictText("fld_MuOrSd", "Mu min / sd"), DictText("fld_Date", "Date"),
                        DictText("fld_Reference", "Référence"), DictText("fld_Country", "pays"),
                        DictText("fld_LCIAReady", "LCA ok"), DictText("fld_Display", "Motif")});
     Model->SetLcaText(DictText("fld_LCIAReady", "LCA ok"));

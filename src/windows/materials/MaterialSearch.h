@@ -152,6 +152,10 @@ private:
     TNumericEdit* HeatEdit = nullptr;
     TNumericEdit* MuMinEdit = nullptr;
     TNumericEdit* MuMaxEdit = nullptr;
+    TNumericEdit* SdEdit = nullptr;   // sd of a product of fixed thickness; gives its mu
+    bool SyncingSd = false;           // the sd and mu fields are being set from each other
+    void ShowSd();
+    void SdEdited(double sd);
     TNumericEdit* EmissivityEdit = nullptr;
     TNumericEdit* FixedThicknessEdit = nullptr;
     QComboBox* LcaEdit = nullptr;

@@ -102,9 +102,11 @@ void TfmKivoOptions::Build()
                                   {QStringLiteral("Constante"),
                                    interior ? QStringLiteral("Extérieur + différence") : QStringLiteral("Climat + différence"),
                                    QStringLiteral("Valeurs")});
+        QStringList humidityItems{QStringLiteral("Automatique"), QStringLiteral("Constante"), QStringLiteral("Valeurs")};
+        if (interior)
+            humidityItems << QStringLiteral("Classe d'humidité (EN ISO 13788)");
         auto* h = new TRadioGroup(interior ? QStringLiteral("rg__HriType") : QStringLiteral("rg__HreType"),
-                                  QStringLiteral("Humidité relative"),
-                                  {QStringLiteral("Automatique"), QStringLiteral("Constante"), QStringLiteral("Valeurs")});
+                                  QStringLiteral("Humidité relative"), humidityItems);
         auto* tConst = NewEdit(interior ? "enTIConst" : "enTeConst", 1, 2, TNumericEdit::vrAll);
         auto* tDelta = NewEdit(interior ? "en__TiVarDelta" : "en__TeVarDelta", 1, 2, TNumericEdit::vrAll);
         auto* hConst = NewEdit(interior ? "enHRiConst" : "enHReConst", 100, 2, TNumericEdit::vrPositiveOrNull, 0, 100);
@@ -114,6 +116,18 @@ void TfmKivoOptions::Build()
         static_cast<QVBoxLayout*>(t->layout())->addLayout(tForm);
         auto* hForm = new QFormLayout;
         hForm->addRow(NewLabel(interior ? "la__ConstantHR__i" : "la__ConstantHR__e", QStringLiteral("Constante [%]"), hConst), hConst);
+        if (interior) {
+            // The class rule: the class and the safety factor on its moisture excess.
+            HriClass = new QComboBox;
+            HriClass->setObjectName(QStringLiteral("cbHriClass"));
+            HriSafety = NewEdit("enHriSafety", 1, 2, TNumericEdit::vrPositiveOrNull, 0.1, 10);
+            hForm->addRow(NewLabel("la__HumidityClass", QStringLiteral("Classe"), HriClass), HriClass);
+            hForm->addRow(NewLabel("la__SafetyFactor", QStringLiteral("Facteur de sécurité"), HriSafety), HriSafety);
+            HriAutomatic = NewLabel("laHriAutomatic", {});
+            HriAutomatic->setWordWrap(true);
+            HriAutomatic->setMaximumWidth(260);
+            hForm->addRow(HriAutomatic);
+        }
         static_cast<QVBoxLayout*>(h->layout())->addLayout(hForm);
         auto* grid = new QTableWidget(12, 3);
         grid->setObjectName(interior ? QStringLiteral("sgInterior") : QStringLiteral("sgExterior"));
@@ -185,6 +199,13 @@ void TfmKivoOptions::Build()
     bind(TeDelta, &TCalcOptions::TeVarDelta);
     bind(HriConst, &TCalcOptions::HriConst);
     bind(HreConst, &TCalcOptions::HreConst);
+    bind(HriSafety, &TCalcOptions::HriSafety);
+    connect(HriClass, &QComboBox::currentIndexChanged, this, [this, changed](int i) {
+        if (Showing || i < 0)
+            return;
+        Copy.HriClass = static_cast<std::uint8_t>(i + kHumidityClassMin);
+        changed();
+    });
     connect(Altitude, &TNumericEdit::ValueChanged, this, [this, changed](double v) {
         if (Showing)
             return;
@@ -222,6 +243,15 @@ void TfmKivoOptions::AfterTranslate(int)
     TTextLookup manual = dmVaromel != nullptr ? dmVaromel->Translater().ManualTextLookup() : FrenchDefaults();
     EnvType->setTitle(ManualText("EnvType", "Type d'enveloppe"));
     EnvType->SetItems({Q(ElementTypeText(1, manual)), Q(ElementTypeText(2, manual)), Q(ElementTypeText(3, manual))});
+    {
+        const QSignalBlocker block(HriClass);
+        const int current = HriClass->currentIndex();
+        HriClass->clear();
+        for (int k = kHumidityClassMin; k <= kHumidityClassMax; ++k)
+            HriClass->addItem(Q(HumidityClassText(k, manual)));
+        HriClass->setCurrentIndex(current >= 0 ? current : Copy.HriClass - kHumidityClassMin);
+    }
+    HriAutomatic->setText(Q(AutomaticHumidityExplanation(manual)));
     for (QTableWidget* grid : {InteriorGrid, ExteriorGrid})
         grid->setHorizontalHeaderLabels({DictText("fld_Month", "Mois"), DictText("fld_Temp", "Temp.") + QStringLiteral(" [°C]"),
                                          DictText("fld_HRel", "HR") + QStringLiteral(" [%]")});
@@ -273,6 +303,8 @@ void TfmKivoOptions::ShowValues()
     TeDelta->SetValue(Copy.TeVarDelta);
     HriConst->SetValue(Copy.HriConst);
     HreConst->SetValue(Copy.HreConst);
+    HriClass->setCurrentIndex(std::clamp<int>(Copy.HriClass, kHumidityClassMin, kHumidityClassMax) - kHumidityClassMin);
+    HriSafety->SetValue(Copy.HriSafety);
     Showing = false;
     UpdateStates();
 }
@@ -345,7 +377,9 @@ void TfmKivoOptions::UpdateStates()
     TiDelta->setEnabled(Copy.TiType == 1);
     TeConst->setEnabled(Copy.envag == 2 && Copy.TeType == 0);
     TeDelta->setEnabled(Copy.envag == 2 && Copy.TeType == 1);
-    HriConst->setEnabled(Copy.HriType == 1);
+    HriConst->setEnabled(Copy.HriType == htConstant);
+    HriClass->setEnabled(Copy.HriType == htClass);
+    HriSafety->setEnabled(Copy.HriType == htClass);
     HreConst->setEnabled(Copy.envag == 2 && Copy.HreType == 1);
     FillGrid(InteriorGrid, true);
     FillGrid(ExteriorGrid, false);

@@ -60,6 +60,9 @@ private:
     TNumericEdit* TeDelta = nullptr;
     TNumericEdit* HriConst = nullptr;
     TNumericEdit* HreConst = nullptr;
+    QComboBox* HriClass = nullptr;        // humidity class 1..5 (class rule)
+    TNumericEdit* HriSafety = nullptr;    // safety factor on the moisture excess (class rule)
+    QLabel* HriAutomatic = nullptr;       // what the automatic rule computes
     QTableWidget* InteriorGrid = nullptr;
     QTableWidget* ExteriorGrid = nullptr;
 };

@@ -24,6 +24,12 @@ QString FormatNumber(double value, int decimals, bool grouping)
     return locale.toString(value, 'f', decimals);
 }
 
+char DecimalSeparator()
+{
+    const QString point = QLocale().decimalPoint();
+    return point.size() == 1 && point.at(0).unicode() < 128 ? static_cast<char>(point.at(0).unicode()) : '.';
+}
+
 QString FormatGeneral(double value)
 {
     QLocale locale;

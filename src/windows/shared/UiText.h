@@ -27,6 +27,9 @@ QString PlainToolTip(const std::string& text);
 // A number for the user: `decimals` digits after the separator, with group separators
 // when `grouping` (the "#,##0.000" style of the lists).
 QString FormatNumber(double value, int decimals, bool grouping = true);
+// The user's decimal separator, for core texts that write a number themselves ('.' when
+// the locale's is not a single character of ASCII).
+char DecimalSeparator();
 // The general form with up to 15 significant digits in the user's locale (details trees).
 QString FormatGeneral(double value);
 
