@@ -125,8 +125,6 @@ void TfmKivoOptions::Build()
             hForm->addRow(NewLabel("la__SafetyFactor", QStringLiteral("Facteur de sécurité"), HriSafety), HriSafety);
             HriAutomatic = NewLabel("laHriAutomatic", {});
             HriAutomatic->setWordWrap(true);
-            HriAutomatic->setMaximumWidth(260);
-            hForm->addRow(HriAutomatic);
         }
         static_cast<QVBoxLayout*>(h->layout())->addLayout(hForm);
         auto* grid = new QTableWidget(12, 3);
@@ -139,6 +137,8 @@ void TfmKivoOptions::Build()
         layout->addWidget(h, 1, 0);
         layout->addWidget(grid, 0, 1, 3, 1);
         layout->setRowStretch(2, 1);
+        if (interior)
+            layout->addWidget(HriAutomatic, 3, 0, 1, 2); // under the humidity rules and the grid
         if (interior) {
             TiType = t; HriType = h; TiConst = tConst; TiDelta = tDelta; HriConst = hConst; InteriorGrid = grid;
         } else {
