@@ -708,7 +708,7 @@ private:
                     TextIn(p, QRect(kLeft + labelW + (mo - 1) * monthW, hy, monthW, 50), Qt::AlignCenter,
                            Tx(("MonthShort" + std::to_string(mo)).c_str()), Font(kTiny, true));
             },
-            1);
+            7); // the six lines and the verdict stay on the heading's page
         struct TLine {
             QString Label;
             std::function<double(const TSurfaceMonth&)> Value;
