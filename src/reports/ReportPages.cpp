@@ -659,7 +659,7 @@ private:
             const int x = kLeft + kEdges[k], w = kEdges[k + 1] - kEdges[k];
             TextIn(p, QRect(x + 5, y, w - 10, h), (k == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, text, f);
         };
-        Add(130, [this, &s, rowH, cell](QPainter& p, int y) {
+        Add(130, [this, &s, cell](QPainter& p, int y) {
                 Text(p, kLeft, y + 20, Tx("InterfaceTitle") + QStringLiteral(" ") + Q(MonthNameOf(s.InterfaceMonth)),
                      Font(kSmall, true));
                 const int hy = y + 75;
@@ -670,7 +670,6 @@ private:
                                          QStringLiteral("gc [g/m²]"), QStringLiteral("Ma [g/m²]")};
                 for (int k = 0; k < 7; ++k)
                     cell(p, k, hy, 50, heads[k], f);
-                (void)rowH;
             },
             static_cast<int>(s.Interfaces.size())); // the table stays on one page
         for (const TInterfaceRow& r : s.Interfaces) {
@@ -678,8 +677,7 @@ private:
                 const QFont f = Font(kTiny);
                 const bool air = r.Kind == TInterfaceKind::InteriorAir || r.Kind == TInterfaceKind::ExteriorAir;
                 const bool boundary = r.Kind == TInterfaceKind::Boundary;
-                const QString name =
-                    QFontMetricsF(f).elidedText(Q(r.Caption), Qt::ElideRight, 750);
+                const QString name = QFontMetricsF(f).elidedText(Q(r.Caption), Qt::ElideRight, 750);
                 cell(p, 0, y, rowH, name, f);
                 cell(p, 1, y, rowH, air ? QString() : Num(r.X, 3, Sep, false), f);
                 cell(p, 2, y, rowH, Num(r.T, 1, Sep, false), f);
