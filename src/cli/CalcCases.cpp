@@ -74,6 +74,7 @@ TCalcCase CalculateCase(const TJsonMaterials& materials, const TMaterialList& li
     RunStudy(c.construction, situation, element, norm, c.result, r.Parts, r.HaveConditions ? &r.Conditions : nullptr,
              c.study);
     c.study.Humidity = r.Humidity;
+    c.study.RawDetail = r.RawDetail;
     return c;
 }
 

@@ -192,7 +192,7 @@ void PrintSection(std::ostream& out, const TCalcCase& c, const TLambdaSection& s
 }
 
 void PrintCase(std::ostream& out, size_t n, const TCalcCase& c, const std::string& setting, const TStudyTexts& texts,
-               const TLayerNaming& naming, const TStudyDetail& detail)
+               const TLayerNaming& naming, bool detail)
 {
     if (!c.entry.empty())
         out << texts.Caption("cli_Entry", "Entry") << " " << c.entry << " \"" << c.name << "\": " << c.input << "\n";
@@ -213,7 +213,7 @@ void PrintCase(std::ostream& out, size_t n, const TCalcCase& c, const std::strin
         out << "  U = " << Fixed(c.u3, 3) << " W/(m2K)\n";
     }
     out << "  " << texts.Caption("cli_Flags", "Flags") << ": " << CalcFlagsText(c.flags, &texts) << "\n";
-    PrintStudy(out, c.study, c.construction, texts, detail);
+    PrintStudy(out, c.study, c.construction, texts, TStudyDetail{detail, c.study.RawDetail});
     out << "\n";
 }
 
@@ -388,7 +388,8 @@ CLI::App* AddCalcCommand(CLI::App& app, TCalcCommandOptions& o)
                      "JSON monthly conditions {\"Ti\":[12],\"Te\":[12],\"HRi\":[12],\"HRe\":[12]} "
                      "(degrees C, humidities as fractions) for the condensation run")
         ->check(CLI::ExistingFile);
-    calc->add_option("--what", o.what, "Results: u,glaser,surface,periodic,capacity (default: all the inputs allow but surface)");
+    calc->add_option("--what", o.what,
+                     "Results: u,glaser,surface,periodic,capacity (default: all the inputs allow but surface)");
     calc->add_flag("--detail", o.detail, "Print each section's interface table (temperatures and pressures) per month");
     calc->add_flag("--raw-detail", o.rawDetail, "Print the condensation run's listing of every sub-layer");
     calc->add_option("--climate", o.climate, "Id or name of one of the program's climates for the condensation run");
@@ -463,8 +464,7 @@ int RunCalcCommand(const TCalcCommandOptions& o, std::ostream& out, std::ostream
                     made.out = CaseCsv(i + 1, c);
                 } else {
                     std::ostringstream text;
-                    PrintCase(text, i + 1, c, SettingText(run, c.element, texts) + climate, texts, naming,
-                              TStudyDetail{o.detail, o.rawDetail});
+                    PrintCase(text, i + 1, c, SettingText(run, c.element, texts) + climate, texts, naming, o.detail);
                     made.out = text.str();
                 }
             },

@@ -171,6 +171,7 @@ TCalcSetting MakeCalcSetting(const TCalcCommandOptions& o)
         s.Humidity.Constant = s.Options.HriConst;
     }
     s.Parts = parts;
+    s.RawDetail = o.rawDetail;
     if (s.HaveOptions) {
         s.Norm = s.Options.norm;
         s.Situation = s.Options.envag;

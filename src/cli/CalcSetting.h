@@ -22,6 +22,7 @@ struct TCalcSetting {
     TCalcOptions Options;
     std::string Summary;                 // the options summary line, when options are used
     TStudyHumidity Humidity;             // the interior humidity rule, when options give the conditions
+    bool RawDetail = false;              // the text output adds the sub-layer listing
     std::unique_ptr<TdmVaromel> Program; // the data module that owns the climates
     TCalcSetting();
     ~TCalcSetting();

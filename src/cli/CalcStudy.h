@@ -92,6 +92,7 @@ struct TCalcStudy {
     bool HasConditions = false;
     TMonthlyConditions Conditions;
     TStudyHumidity Humidity;
+    bool RawDetail = false;                          // the text output adds the sub-layer listing
     std::vector<TGlaserSection> Glaser;              // per stored section (also run for the surface study)
     TSurfaceStudy Surface;
     TCplxNumberArrays Matrices;                      // per stored section
