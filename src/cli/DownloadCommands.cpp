@@ -3,6 +3,7 @@
 // libraries from the materials-database service. Both go through the user's proxy.
 #include "cli/CliCommand.h"
 #include "cli/ProgramLibrary.h"
+#include "helpers/Text.h"
 
 #include "materials/CatalogueDocuments.h"
 #include "materials/MatDBUpdate.h"
@@ -55,8 +56,8 @@ public:
         events.Finished = [&](std::size_t i, const THttpResult& r) {
             const char* word = r.Ok() ? "fetched" : r.Status == THttpStatus::NotModified ? "unchanged" : "failed";
             (r.Ok() ? fetched : r.Status == THttpStatus::NotModified ? unchanged : failed)++;
-            out << word << " " << jobs[i].Address << " -> " << jobs[i].CacheName
-                << (r.Error.empty() ? "" : ": " + r.Error) << "\n";
+            out << word << " " << TerminalText(jobs[i].Address) << " -> " << TerminalText(jobs[i].CacheName)
+                << (r.Error.empty() ? "" : ": " + TerminalText(r.Error)) << "\n";
         };
         client.CaFile = CaFile;
         DownloadPictures(client, jobs, folder, events);
@@ -103,20 +104,22 @@ public:
         const std::string indexUrl = ProducerIndexUrl(Service);
         const THttpResult index = client.GetText(indexUrl, indexOptions);
         if (!index.Ok()) {
-            err << indexUrl << ": " << index.Error << "\n";
+            err << TerminalText(indexUrl) << ": " << TerminalText(index.Error) << "\n";
             return 1;
         }
         std::vector<TFileInfo> files;
         try {
             files = ParseProducerIndex(index.Body);
         } catch (const EMatDBUpdateError& e) {
-            err << indexUrl << ": " << e.what() << "\n";
+            err << TerminalText(indexUrl) << ": " << TerminalText(e.what()) << "\n";
             return 1;
         }
         CompareWithInstalled(files, *library);
         int installed = 0, failed = 0, wanted = 0;
+        // Names, addresses and errors come from the service: printed with their control
+        // characters replaced, so that no escape sequence reaches the terminal.
         for (const TFileInfo& f : files) {
-            out << f.Name << "  " << UpdateDateText(f.RemoteDate) << " v" << f.RemoteVersion << "  installed "
+            out << TerminalText(f.Name) << "  " << UpdateDateText(f.RemoteDate) << " v" << f.RemoteVersion << "  installed "
                 << UpdateDateText(f.LocalDate) << " v" << f.LocalVersion << "  ";
             if (!f.UpdateWanted) {
                 out << "up to date\n";
@@ -124,7 +127,7 @@ public:
             }
             ++wanted;
             if (DryRun) {
-                out << "would be installed from " << f.Address << "\n";
+                out << "would be installed from " << TerminalText(f.Address) << "\n";
                 continue;
             }
             THttpOptions o;
@@ -134,10 +137,10 @@ public:
                 text.Ok() ? InstallLibrary(f, text.Body, *library) : TInstallResult{false, text.Error, {}};
             if (r.Installed) {
                 ++installed;
-                out << "installed as " << r.Path << " from " << text.EffectiveUrl << "\n";
+                out << "installed as " << TerminalText(r.Path) << " from " << TerminalText(text.EffectiveUrl) << "\n";
             } else if (!r.Error.empty()) {
                 ++failed;
-                out << "error: " << r.Error << "\n";
+                out << "error: " << TerminalText(r.Error) << "\n";
             } else {
                 out << "up to date\n";
             }

@@ -428,7 +428,27 @@ void KeepBackup(const std::string& path, std::string_view ext, int generations)
     // The copy is made under a temporary name and renamed over the backup, so that
     // the file stays in place and a crash leaves the old backup or the new one. A copy,
     // not a hard link: a later rewrite of the file in place must not reach its backup.
-    const std::string temp = backupPath + ".tmp" + RandomSuffix();
+    // The copy is locked while it exists, and copies left by a killed save are swept
+    // first, as the saves' own temporary files are.
+    SweepStaleTemporaries(ExtractFilePath(backupPath), ExtractFileName(backupPath) + ".tmp", 8);
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        temp = backupPath + ".tmp" + RandomSuffix();
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt == 10))
+            ThrowFileError("Cannot create file \"" + temp + "\"", errno);
+    }
+    const int lock = LockTemporary(fd);
+    ::close(fd);
+    struct TUnlock {
+        int Fd;
+        ~TUnlock()
+        {
+            if (Fd >= 0)
+                ::close(Fd);
+        }
+    } unlock{lock};
     std::error_code ec;
     fs::copy_file(file, temp, fs::copy_options::overwrite_existing, ec);
     if (ec) {

@@ -235,6 +235,11 @@ TEST_F(Files, ASaveSweepsTheTemporaryFilesOfKilledSaves)
     ::close(lock);
     WriteFileAtomic(Path("w.cel"), "again");
     EXPECT_EQ(Names(), (std::set<std::string>{"w.cel", "w.cel.tmp0123abcd.keep", "v.cel.tmp0123abcd"}));
+
+    // The backup's copy of a killed save goes too, the next time a backup is made.
+    Write("w.cel.old.tmp89abcdef", "a killed save's copy");
+    SaveWithBackup(Path("w.cel"), "third");
+    EXPECT_EQ(Names(), (std::set<std::string>{"w.cel", "w.cel.old", "w.cel.tmp0123abcd.keep", "v.cel.tmp0123abcd"}));
 }
 
 TEST_F(Files, SaveWithBackup)

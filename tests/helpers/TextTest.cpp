@@ -198,6 +198,25 @@ TEST(Text, URLEncode)
     EXPECT_EQ(URLEncode("100%&x=1+2#"), "100%&x=1+2#");
 }
 
+// Texts from servers printed on a terminal: no escape sequence (ESC, the C1 CSI), no line
+// break or tab splitting a record, no malformed UTF-8; letters of every script stay.
+TEST(Text, TerminalText)
+{
+    const struct {
+        std::string In, Out;
+    } cases[] = {
+        {"plain name", "plain name"},
+        {"\x1b]0;owned\x07\x1b[2J", "?]0;owned??[2J"},
+        {"two\nlines\r\tand a tab", "two?lines??and a tab"},
+        {"C1 \xc2\x9b" "31m", "C1 ?31m"},
+        {"DEL \x7f", "DEL ?"},
+        {"Gen\xc3\xa8ve \xe6\x9d\xb1\xe4\xba\xac", "Gen\xc3\xa8ve \xe6\x9d\xb1\xe4\xba\xac"},
+        {"Latin-1 \xe9t\xe9", "Latin-1 ?t?"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TerminalText(c.In), c.Out) << c.In;
+}
+
 TEST(Text, CodePages)
 {
     EXPECT_EQ(Latin1ToUtf8("\xE9\xFF\x80"), "\xC3\xA9\xC3\xBF\xC2\x80");

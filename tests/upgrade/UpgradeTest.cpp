@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -374,6 +375,41 @@ TEST(UpgradeCheck, OverHttpOnlyASignedPackageIsArmed)
     TUpgradeCheck missing(source, settings);
     EXPECT_FALSE(missing.FetchList());
     EXPECT_EQ(missing.ResultCode, 404);
+}
+
+// A failed connection keeps its own error number (minus errno), not one number for all.
+TEST(UpgradeCheck, AFailedConnectionSaysWhatFailed)
+{
+    test::TTempFolder t;
+    test::MakeSelfSignedCertificate(t / "server.pem", t / "server.key");
+    test::TLocalHttpServer untrusted(t / "server.pem", t / "server.key");
+    untrusted.Start();
+    test::TLocalHttpServer closed;
+    closed.Start();
+    const std::string closedUrl = closed.Url("/srv/");
+    closed.Stop();
+    struct TCase {
+        const char* What;
+        std::string Address;
+        int Code;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {"certificate not trusted", untrusted.Url("/srv/"), -EPROTO, "certificate"},
+        {"nobody listening", closedUrl, -ECONNREFUSED, ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TNetworkUpgradeSource source;
+        source.Proxy = TProxyParams{};
+        TUpgradeSettings s;
+        s.ListAddress = c.Address;
+        s.WorkFolder = t / "work";
+        TUpgradeCheck check(source, s);
+        EXPECT_FALSE(check.FetchList());
+        EXPECT_EQ(check.ResultCode, c.Code) << check.ResultText;
+        EXPECT_NE(check.ResultText.find(c.Text), std::string::npos) << check.ResultText;
+    }
 }
 
 TEST(UpgradeCheck, ChoicesFollowTheMinimumBuildAndFailuresKeepTheirStatus)
