@@ -4,6 +4,18 @@
 
 namespace kivo {
 
+std::string SpreadsheetText(std::string_view text)
+{
+    if (text.empty() || std::string_view("=+-@\t\r'").find(text.front()) == std::string_view::npos)
+        return std::string(text);
+    return "'" + std::string(text);
+}
+
+std::string_view FromSpreadsheetText(std::string_view cell)
+{
+    return !cell.empty() && cell.front() == '\'' ? cell.substr(1) : cell;
+}
+
 void AppendCsvRow(std::string& out, const TCsvRow& fields)
 {
     for (std::size_t i = 0; i < fields.size(); ++i) {

@@ -25,6 +25,15 @@ struct TCsvRecord {
     TCsvRow Fields;
 };
 
+// A text cell as written for spreadsheets: a text beginning with "=", "+", "-", "@", a
+// tab or a carriage return would be run as a formula when the table is opened, so it gets
+// a leading "'" that makes the spreadsheet show it as text; a text beginning with "'"
+// gets one too, so that reading drops exactly what writing added. Only for text cells:
+// numbers stay as they are.
+std::string SpreadsheetText(std::string_view text);
+// The text of such a cell: one leading "'" dropped (the cell as it is without one).
+std::string_view FromSpreadsheetText(std::string_view cell);
+
 // Appends one record, fields quoted where needed, ended by CR LF.
 void AppendCsvRow(std::string& out, const TCsvRow& fields);
 // The records of a CSV text (a leading UTF-8 byte order mark skipped; line ends LF or

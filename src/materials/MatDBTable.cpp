@@ -1,5 +1,6 @@
 #include "materials/MatDBTable.h"
 
+#include "helpers/Guid.h"
 #include "helpers/Numbers.h"
 #include "helpers/Text.h"
 #include "materials/CsvTable.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -188,6 +190,8 @@ void CheckValue(const TPropDecl& p, std::string_view value)
     case TPropKind::Date:
         if (!TryInvariantToFloat(value, f))
             throw std::invalid_argument("\"" + std::string(value) + "\" is not a number (write it like 0.037)");
+        if (!std::isfinite(f))
+            throw std::invalid_argument("\"" + std::string(value) + "\" is not a finite number");
         return;
     case TPropKind::Enumeration: {
         const auto& names = p.enumType->names;
@@ -249,7 +253,31 @@ void CheckColumn(const TRecordClass& cls, std::string_view column)
     Resolve(cls, column);
 }
 
-void ImportSubRecord(TOMatDBBase& record, std::string_view column, std::string_view value)
+// Takes n items from the budget; throws when fewer are left.
+static void Spend(TRecordBudget* budget, long long n)
+{
+    if (budget == nullptr || n <= 0)
+        return;
+    if (n > budget->Left)
+        throw std::invalid_argument("the cell would make " + std::to_string(n) + " list items, more than the " +
+                                    std::to_string(budget->Left) + " the table may still make");
+    budget->Left -= n;
+}
+
+bool IsTextColumn(const TRecordClass& cls, std::string_view column)
+{
+    try {
+        const TPath path = Resolve(cls, column);
+        if (path.Prop < 0)
+            return false;
+        const TPropKind kind = path.Leaf->Props()[static_cast<std::size_t>(path.Prop)].kind;
+        return kind == TPropKind::Text || kind == TPropKind::WideText || kind == TPropKind::ShortString;
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+}
+
+void ImportSubRecord(TOMatDBBase& record, std::string_view column, std::string_view value, TRecordBudget* budget)
 {
     const TPath path = Resolve(record.Class(), column);
     long long count = 0;
@@ -266,12 +294,14 @@ void ImportSubRecord(TOMatDBBase& record, std::string_view column, std::string_v
         TArrayOfOMatDB& list = target->Child(step.Child);
         if (value.empty() && list.Count() <= step.Position)
             return;
+        Spend(budget, step.Position + 1 - list.Count());
         while (list.Count() <= step.Position)
             list.AddNew();
         target = &list[step.Position];
     }
     if (path.CountOf >= 0) {
         TArrayOfOMatDB& list = target->Child(path.CountOf);
+        Spend(budget, count - list.Count());
         while (list.Count() < count)
             list.AddNew();
         return;
@@ -291,11 +321,12 @@ void ImportSubRecord(TOMatDBBase& record, std::string_view column, std::string_v
     target->SetProp(path.Prop, std::string(value));
 }
 
-void ImportRow(TOMatDBBase& record, const std::vector<std::string>& columns, const std::vector<std::string>& cells)
+void ImportRow(TOMatDBBase& record, const std::vector<std::string>& columns, const std::vector<std::string>& cells,
+               TRecordBudget* budget)
 {
     for (std::size_t i = 0; i < columns.size(); ++i) {
         try {
-            ImportSubRecord(record, columns[i], i < cells.size() ? cells[i] : std::string());
+            ImportSubRecord(record, columns[i], i < cells.size() ? cells[i] : std::string(), budget);
         } catch (const std::invalid_argument& e) {
             throw ETableImportError(static_cast<int>(i), e.what());
         }
@@ -391,15 +422,24 @@ std::vector<const TOMatDBBase*> RecordsOfClass(const TMaterialsDB& db, const TRe
 std::string ExportEntriesCsv(const TMaterialsDB& db, int kind)
 {
     const std::vector<const TOMatDBBase*> entries = EntriesOfKind(db, kind);
-    const std::vector<std::string> columns = TableColumns(MaterialEntryClass(kind), entries);
+    const TRecordClass& cls = MaterialEntryClass(kind);
+    const std::vector<std::string> columns = TableColumns(cls, entries);
+    std::vector<bool> text(columns.size());
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        text[c] = IsTextColumn(cls, columns[c]);
     std::string out;
     AppendCsvRow(out, columns);
-    for (const TOMatDBBase* e : entries)
-        AppendCsvRow(out, TableRow(*e, columns));
+    for (const TOMatDBBase* e : entries) {
+        std::vector<std::string> row = TableRow(*e, columns);
+        for (std::size_t c = 0; c < row.size(); ++c)
+            if (text[c])
+                row[c] = SpreadsheetText(row[c]);
+        AppendCsvRow(out, row);
+    }
     return out;
 }
 
-TTableImportCount ImportEntriesCsv(TMaterialsDB& db, int kind, std::string_view csv)
+TTableImportCount ImportEntriesCsv(TMaterialsDB& db, int kind, std::string_view csv, TTableBounds bounds)
 {
     std::vector<TCsvRecord> records;
     try {
@@ -421,27 +461,40 @@ TTableImportCount ImportEntriesCsv(TMaterialsDB& db, int kind, std::string_view 
         if (!seen.insert(LowerCase(column)).second)
             throw ETableFileError(header.Line, column, "the column is named twice");
     }
+    std::vector<bool> text(header.Fields.size());
+    for (std::size_t c = 0; c < text.size(); ++c)
+        text[c] = IsTextColumn(cls, header.Fields[c]);
     struct TRead {
         std::unique_ptr<TBasicMaterialDB> Entry;
-        const TCsvRow* Cells = nullptr;
+        TCsvRow Cells;
         int Existing = -1;
     };
     std::vector<TRead> read;
     std::unordered_set<std::string> ids;
+    long long tableLeft = bounds.RecordsPerTable;
     for (std::size_t r = 1; r < records.size(); ++r) {
-        const TCsvRecord& row = records[r];
+        TCsvRecord& row = records[r];
         if (row.Fields.size() != header.Fields.size())
             throw ETableFileError(row.Line, {}, std::to_string(row.Fields.size()) + " cells where the header has " +
                                                     std::to_string(header.Fields.size()) + " columns");
+        for (std::size_t c = 0; c < text.size(); ++c)
+            if (text[c])
+                row.Fields[c] = std::string(FromSpreadsheetText(row.Fields[c]));
         TRead item;
         item.Entry = CreateMaterialEntry(kind);
-        item.Cells = &row.Fields;
+        const long long rowBudget = std::min(bounds.RecordsPerRow, tableLeft);
+        TRecordBudget budget{rowBudget};
         try {
-            ImportRow(*item.Entry, header.Fields, row.Fields);
+            ImportRow(*item.Entry, header.Fields, row.Fields, &budget);
         } catch (const ETableImportError& e) {
             throw ETableFileError(row.Line, header.Fields[static_cast<std::size_t>(e.Column)], e.what());
         }
+        tableLeft -= rowBudget - budget.Left;
+        item.Cells = std::move(row.Fields);
         const std::string id(item.Entry->Id());
+        if (!id.empty() && (id.size() != 36 || !IsGuidText(id, true)))
+            throw ETableFileError(row.Line, "id", "\"" + id + "\" is not an identifier (a GUID without braces, like "
+                                                  "0F8C2B5E-1D2A-4C3B-9E4F-5A6B7C8D9E0F)");
         if (!id.empty()) {
             if (!ids.insert(LowerCase(id)).second)
                 throw ETableFileError(row.Line, "id", "the identifier " + id + " is on an earlier row too");
@@ -457,7 +510,7 @@ TTableImportCount ImportEntriesCsv(TMaterialsDB& db, int kind, std::string_view 
             TBasicMaterialDB& target = db.Entry(item.Existing);
             // The row has read once, so it reads again into the cleared entry.
             target.Clear();
-            ImportRow(target, header.Fields, *item.Cells);
+            ImportRow(target, header.Fields, item.Cells);
             db.SetModified(true);
             ++count.Replaced;
         } else {

@@ -47,14 +47,25 @@ public:
     int Column;
 };
 
+// How many list items an import may still make; every item made counts, and a cell that
+// would make more than are left is refused. Without one an import makes what it is told.
+struct TRecordBudget {
+    long long Left = 0;
+};
+
 // Sets a cleared record from a row: every cell through ImportSubRecord.
 // Throws ETableImportError for a column the class does not have or a value its
 // property cannot hold (the record is then partly set).
-void ImportRow(TOMatDBBase& record, const std::vector<std::string>& columns, const std::vector<std::string>& cells);
+void ImportRow(TOMatDBBase& record, const std::vector<std::string>& columns, const std::vector<std::string>& cells,
+               TRecordBudget* budget = nullptr);
 // Sets the property a column path names, making the list items up to the position named
 // (a count column: up to the count). An empty value makes no item and empties the
-// property of a record that is there. Throws std::invalid_argument with the reason.
-void ImportSubRecord(TOMatDBBase& record, std::string_view column, std::string_view value);
+// property of a record that is there. A number must be finite. Throws
+// std::invalid_argument with the reason (also when the items would exceed the budget).
+void ImportSubRecord(TOMatDBBase& record, std::string_view column, std::string_view value,
+                     TRecordBudget* budget = nullptr);
+// True when the column names a text property (not a number, flag, enumeration or count).
+bool IsTextColumn(const TRecordClass& cls, std::string_view column);
 // Checks a column path against a class without a record; throws std::invalid_argument.
 void CheckColumn(const TRecordClass& cls, std::string_view column);
 
@@ -77,7 +88,7 @@ std::vector<const TOMatDBBase*> RecordsOfClass(const TMaterialsDB& db, const TRe
 
 // The entries of one kind (0 homogeneous materials, 1 catalogue constructions,
 // 2 constructions) as CSV: a header of column names, then one row per entry in
-// library order.
+// library order; text cells through SpreadsheetText.
 std::string ExportEntriesCsv(const TMaterialsDB& db, int kind);
 
 // A CSV text refused by the import: Line is 1-based, Column the column's name (empty
@@ -94,10 +105,19 @@ struct TTableImportCount {
     int Replaced = 0;
 };
 
+// Most list items one row, and one table, may make: a catalogue entry holds a few dozen,
+// so a table asking for more is a mistake or an attack, not a library.
+struct TTableBounds {
+    long long RecordsPerRow = 1000;
+    long long RecordsPerTable = 1000000;
+};
+
 // Reads every row into a new entry of the kind; only when every row reads does it
 // change the library: a row whose "id" is an entry's replaces that entry's content,
-// other rows are appended (a row without id gets a new one). Throws ETableFileError
-// at the first fault, leaving the library unchanged.
-TTableImportCount ImportEntriesCsv(TMaterialsDB& db, int kind, std::string_view csv);
+// other rows are appended (a row without id gets a new one). Text cells are read
+// through FromSpreadsheetText; an "id" must be a GUID without braces; numbers must be
+// finite; a row or the table making more list items than the bounds is refused.
+// Throws ETableFileError at the first fault, leaving the library unchanged.
+TTableImportCount ImportEntriesCsv(TMaterialsDB& db, int kind, std::string_view csv, TTableBounds bounds = {});
 
 } // namespace kivo

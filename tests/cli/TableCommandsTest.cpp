@@ -40,7 +40,8 @@ TEST(CliTable, ExportEditImportAndRefuseAFaultyTable)
     // A bad value on the third line: refused with line and column, the file untouched.
     const std::string before = kivo::ReadFileBytes(lib);
     const std::string csv = tmp / "bad.csv";
-    kivo::WriteFileAtomic(csv, "id,readonly\r\nX,1\r\nY,maybe\r\n");
+    kivo::WriteFileAtomic(csv, "id,readonly\r\n0F8C2B5E-1D2A-4C3B-9E4F-5A6B7C8D9E01,1\r\n"
+                               "0F8C2B5E-1D2A-4C3B-9E4F-5A6B7C8D9E02,maybe\r\n");
     const TCliRun run = RunCliArgs({"library", "import", "--table", "material", "--csv", csv, "--file", lib});
     EXPECT_EQ(run.code, 1);
     EXPECT_NE(run.err.find("line 3, column \"readonly\": \"maybe\" is not 1 or 0"), std::string::npos) << run.err;

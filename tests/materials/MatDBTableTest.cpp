@@ -1,5 +1,6 @@
 // Library entries as CSV tables and records as data-table records: what goes out
 // comes back the same, odd texts survive the quoting, and a faulty table changes nothing.
+#include "helpers/Text.h"
 #include "materials/CsvTable.h"
 #include "materials/MatDBRecords.h"
 #include "materials/MatDBTable.h"
@@ -116,39 +117,92 @@ TEST(MatDBTable, CsvQuotingKeepsEveryText)
     EXPECT_EQ(EntryTexts(back), expected);
 }
 
+// Names from a manufacturer's library that a spreadsheet would run as formulas go out
+// as text (a leading "'"), numbers as numbers, and everything comes back as it was.
+TEST(MatDBTable, FormulaLikeTextsGoOutAsTextAndComeBackTheSame)
+{
+    const std::vector<std::string> names{"=1+1", "+cmd|' /C calc'!A0", "@SUM(1)", "-minus", "\tTab",
+                                         "\rReturn", "'quoted", "''twice", "plain = fine"};
+    TMaterialsDB db;
+    for (const std::string& name : names) {
+        auto entry = std::make_unique<TSimpleMaterialDB>();
+        entry->InitNew(name, "");
+        db.AddEntry(std::move(entry));
+    }
+    ImportSubRecord(db.Entry(0), "layer1.thermal1.lambda_value", "-0.5"); // a number stays a number
+    const std::vector<std::string> expected = EntryTexts(db);
+    const std::string csv = ExportEntriesCsv(db, mkSimple);
+
+    const std::vector<TCsvRecord> rows = ParseCsv(csv);
+    ASSERT_EQ(rows.size(), names.size() + 1);
+    const TCsvRow& header = rows[0].Fields;
+    EXPECT_FALSE(IsTextColumn(MaterialEntryClass(mkSimple), "layer1.thermal1.lambda_value"));
+    for (std::size_t r = 1; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < header.size(); ++c) {
+            const std::string& cell = rows[r].Fields[c];
+            if (!cell.empty() && IsTextColumn(MaterialEntryClass(mkSimple), header[c])) {
+                EXPECT_EQ(std::string_view("=+-@\t\r").find(cell.front()), std::string_view::npos)
+                    << header[c] << ": " << cell;
+            }
+        }
+    EXPECT_NE(csv.find(",'=1+1,"), std::string::npos) << csv;
+    EXPECT_NE(csv.find(",-0.5"), std::string::npos) << csv;
+
+    TMaterialsDB back;
+    ImportEntriesCsv(back, mkSimple, csv);
+    EXPECT_EQ(EntryTexts(back), expected);
+    EXPECT_EQ(ExportEntriesCsv(back, mkSimple), csv);
+}
+
 TEST(MatDBTable, FaultyTableIsRefusedWithItsLineAndColumn)
 {
+    const std::string e1 = "0F8C2B5E-1D2A-4C3B-9E4F-5A6B7C8D9E01", e2 = "0F8C2B5E-1D2A-4C3B-9E4F-5A6B7C8D9E02",
+                      e9 = "0F8C2B5E-1D2A-4C3B-9E4F-5A6B7C8D9E09";
     const std::string header = "id,information.group,layer1.id,layer1.thermal1.lambda_value\r\n";
-    const std::string good = "E1,Concrete,L1,2.3\r\n";
+    const std::string good = e1 + ",Concrete,L1,2.3\r\n";
+    const std::string E2 = e2, E9 = e9;
+    // Count columns of many list positions: 1000 items by one row is the bound.
+    std::string counts = "id";
+    for (int i = 1; i <= 3; ++i)
+        counts += ",layer" + std::to_string(i) + ".geometry";
+    counts += "\r\n" + E2 + ",400,400,400\r\n";
     struct TCase {
         std::string csv;
         int line;
         std::string column;
         std::string says;
     } cases[] = {
-        {header + good + "E2,Concrete,L2,abc\r\n", 3, "layer1.thermal1.lambda_value", "not a number"},
-        {header + good + "E2,Concrete,L2,1,5\r\n", 3, "", "5 cells"},
+        {header + good + E2 + ",Concrete,L2,abc\r\n", 3, "layer1.thermal1.lambda_value", "not a number"},
+        {header + good + E2 + ",Concrete,L2,nan\r\n", 3, "layer1.thermal1.lambda_value", "not a finite number"},
+        {header + good + E2 + ",Concrete,L2,-inf\r\n", 3, "layer1.thermal1.lambda_value", "not a finite number"},
+        {header + good + E2 + ",Concrete,L2,1,5\r\n", 3, "", "5 cells"},
+        {header + good + "zzz,Concrete,L2,1\r\n", 3, "id", "not an identifier"},
+        {header + "{" + e2 + "},Concrete,L2,1\r\n", 2, "id", "not an identifier"},
+        {header + "0F8C2B5E 1D2A 4C3B 9E4F 5A6B7C8D9E02,Concrete,L2,1\r\n", 2, "id", "not an identifier"},
+        {counts, 2, "layer3.geometry", "list items"},
+        {"id,layer1.geometry\r\n" + E2 + ",1001\r\n", 2, "layer1.geometry", "list items"},
+        {"id,layer1001.id\r\n" + E2 + ",x\r\n", 2, "layer1001.id", "list items"},
         {"id,layer1.thermal1.lambda\r\n" + good, 1, "layer1.thermal1.lambda", "no property"},
         {"id,layer1.heat1.lambda_value\r\n", 1, "layer1.heat1.lambda_value", "no part"},
         {"id,layer0.id\r\n", 1, "layer0.id", "position"},
         {"id,layer99999.id\r\n", 1, "layer99999.id", "position"},
         {"id,information1.group\r\n", 1, "information1.group", "no position"},
         {"id,id\r\n", 1, "id", "twice"},
-        {header + good + "e1,Concrete,L2,1\r\n", 3, "id", "earlier row"},
-        {header + good + "E2,Concrete,\"L2,1\r\n", 3, "", "closing quote"},
-        {header + "E9,Concrete,L1,1\r\n", 2, "id", "another kind"},
-        {"id,layer1.thermal1.country\r\nE2,CHE\r\n", 2, "layer1.thermal1.country", "two characters"},
-        {"id,layer1.displayorder\r\nE2,1.5\r\n", 2, "layer1.displayorder", "whole number"},
-        {"id,layer1.geometry\r\nE2,two\r\n", 2, "layer1.geometry", "count"},
+        {header + good + LowerCase(e1) + ",Concrete,L2,1\r\n", 3, "id", "earlier row"},
+        {header + good + E2 + ",Concrete,\"L2,1\r\n", 3, "", "closing quote"},
+        {header + E9 + ",Concrete,L1,1\r\n", 2, "id", "another kind"},
+        {"id,layer1.thermal1.country\r\n" + E2 + ",CHE\r\n", 2, "layer1.thermal1.country", "two characters"},
+        {"id,layer1.displayorder\r\n" + E2 + ",1.5\r\n", 2, "layer1.displayorder", "whole number"},
+        {"id,layer1.geometry\r\n" + E2 + ",two\r\n", 2, "layer1.geometry", "count"},
         {"", 1, "", "no header"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.csv);
         TMaterialsDB db;
         db.AddEntry(CreateMaterialEntry(mkSimple));
-        db.Entry(0).SetText(TBasicMaterialDB::pId, "E1");
+        db.Entry(0).SetText(TBasicMaterialDB::pId, e1);
         auto other = CreateMaterialEntry(mkConstruction);
-        other->SetText(TBasicMaterialDB::pId, "E9");
+        other->SetText(TBasicMaterialDB::pId, e9);
         db.AddEntry(std::move(other));
         db.SetModified(false);
         const std::vector<std::string> before = EntryTexts(db);
@@ -163,6 +217,20 @@ TEST(MatDBTable, FaultyTableIsRefusedWithItsLineAndColumn)
         EXPECT_EQ(EntryTexts(db), before);
         EXPECT_FALSE(db.Modified());
     }
+    // The table's bound counts the items of every row (here a layer and its two geometries):
+    // the third row is one too many.
+    std::string rows = "id,layer1.geometry\r\n";
+    for (const std::string& id : {e1, e2, e9})
+        rows += id + ",2\r\n";
+    TMaterialsDB db;
+    try {
+        ImportEntriesCsv(db, mkSimple, rows, TTableBounds{8, 8});
+        ADD_FAILURE() << "accepted";
+    } catch (const ETableFileError& e) {
+        EXPECT_EQ(e.Line, 4);
+        EXPECT_EQ(db.Count(), 0);
+    }
+    EXPECT_EQ(ImportEntriesCsv(db, mkSimple, rows, TTableBounds{9, 9}).Added, 3);
 }
 
 TEST(MatDBTable, ImportFillsListsUpToTheLastValueAndNamesEnumerationsByName)
@@ -171,7 +239,7 @@ TEST(MatDBTable, ImportFillsListsUpToTheLastValueAndNamesEnumerationsByName)
     const TTableImportCount n =
         ImportEntriesCsv(db, mkConstruction,
                          "id,construction.DesignUsage,construction.Construction,information.name2.text\r\n"
-                         "C1,consdesignforroof,\"1;2\",Toit\r\n"
+                         "0F8C2B5E-1D2A-4C3B-9E4F-5A6B7C8D9EC1,consdesignforroof,\"1;2\",Toit\r\n"
                          ",,,\r\n");
     ASSERT_EQ(n.Added, 2);
     const auto& c = static_cast<const TConstructionMaterialDB&>(db.Entry(0));
@@ -183,7 +251,7 @@ TEST(MatDBTable, ImportFillsListsUpToTheLastValueAndNamesEnumerationsByName)
 
     // A count column keeps records that hold no value; an empty cell empties a default.
     TMaterialsDB simple;
-    ImportEntriesCsv(simple, mkSimple, "id,readonly,layer1.geometry,layer1.thermal1.country\r\nM1,,2,\r\n");
+    ImportEntriesCsv(simple, mkSimple, "id,readonly,layer1.geometry,layer1.thermal1.country\r\n0F8C2B5E-1D2A-4C3B-9E4F-5A6B7C8D9EA1,,2,\r\n");
     const auto& m = static_cast<const TSimpleMaterialDB&>(simple.Entry(0));
     EXPECT_FALSE(m.GetBool(TBasicMaterialDB::pReadOnly));
     ASSERT_EQ(m.LayerCount(), 1);
