@@ -289,10 +289,16 @@ TKeyValues TMeteo::WriteValues(TMeteoKeySet keySet) const
     return lines;
 }
 
+bool TMeteo::CurrentLayoutSection(const TMemIniFileEx& ini, const std::string& section, int fileVersion)
+{
+    return fileVersion >= 2 ||
+           (ini.ValueExists(section, "Name") && Trim(ini.ReadString(section, "id", "")).empty());
+}
+
 void TMeteo::LoadFromSection(TMemIniFileEx& ini, const std::string& section, bool& modified, int fileVersion)
 {
     modified = false;
-    if (fileVersion >= 2) {
+    if (CurrentLayoutSection(ini, section, fileVersion)) {
         Id = section;
         Name = ini.ReadString(section, "Name", "");
     } else {
@@ -313,6 +319,9 @@ void TMeteo::LoadFromSection(TMemIniFileEx& ini, const std::string& section, boo
 void TMeteo::WriteToIni(TMemIniFileEx& ini) const
 {
     ini.EraseSection(Id);
+    for (const std::string& section : ini.ReadSections())
+        if (SameText(Trim(ini.ReadString(section, "id", "")), Id))
+            ini.EraseSection(section);
     for (const std::string& line : WriteValues(TMeteoKeySet::Current)) {
         const std::size_t eq = line.find('=');
         ini.WriteString(Id, line.substr(0, eq), line.substr(eq + 1));

@@ -117,7 +117,12 @@ public:
     // Name = "Name"; version 1: Name = section, Id = "id" or a new GUID (written into
     // the section, `modified` set). A modified climate rewrites its section.
     void LoadFromSection(TMemIniFileEx& ini, const std::string& section, bool& modified, int fileVersion);
-    // Replaces the section named Id by the lines of WriteValues (current key set).
+    // True when the section is in the current layout (named by Id, with "Name"): every
+    // section of a version 2 file, and in a version 1 file a section with "Name" and no
+    // "id", as a save writes it into a file it cannot convert.
+    static bool CurrentLayoutSection(const TMemIniFileEx& ini, const std::string& section, int fileVersion);
+    // Replaces the section named Id by the lines of WriteValues (current key set); a
+    // section of the older layout holding this Id ("id") goes, so the climate is there once.
     void WriteToIni(TMemIniFileEx& ini) const;
     // Writes the climate into its ".CLM" file (nothing for other files); a new file
     // gets the version 2 marker. The old file is kept as ".old". Throws EFileError.

@@ -189,7 +189,8 @@ bool TMeteoList::LoadClmFile(const std::string& path, std::vector<std::string>* 
                 continue;
             try {
                 // A version 1 section without "id" gets a new one each time, so it is known by its name.
-                const bool newId = version < 2 && Trim(ini.ReadString(section, "id", "")).empty();
+                const bool newId = !TMeteo::CurrentLayoutSection(ini, section, version) &&
+                                   Trim(ini.ReadString(section, "id", "")).empty();
                 auto climate = std::make_unique<TMeteo>(this, fileIndex);
                 bool sectionModified = false;
                 climate->LoadFromSection(ini, section, sectionModified, version);

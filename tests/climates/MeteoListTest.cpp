@@ -242,6 +242,62 @@ TEST_F(MeteoListTest, AddUpdateDeleteKeepCustomClmInStep)
     EXPECT_NE(test::ReadFile(custom + ".2.old").find("[ID-A]"), std::string::npos);
 }
 
+// A custom.CLM in the older layout that stays so (a section that does not read keeps it
+// from being converted) takes saved climates: after every restart each new one, and an old
+// one changed, comes back once with every text it was saved with.
+TEST_F(MeteoListTest, ClimatesSavedIntoAnOlderLayoutFileComeBackWithTheirTexts)
+{
+    const std::string custom = Dir / "custom/custom.CLM";
+    const std::string months = test::kTwelveMonths;
+    std::filesystem::create_directories(Dir / "custom");
+    test::WriteFile(custom, "[Bern]\r\nid=ID-BERN\r\nPays=CH\r\nTe min=-8\r\nTe Mth=" + months +
+                                "\r\n[Broken]\r\nTe Mth=1,2,x\r\n[Sion]\r\nPays=CH\r\nTe min=-10\r\nTe Mth=" + months +
+                                "\r\n");
+    const auto expectSame = [](const TMeteo* got, const TMeteo& want) {
+        ASSERT_NE(got, nullptr) << want.Name;
+        EXPECT_EQ(got->Name, want.Name);
+        EXPECT_EQ(got->Abbreviation, want.Abbreviation);
+        EXPECT_EQ(got->Country, want.Country);
+        EXPECT_EQ(got->Canton, want.Canton);
+        EXPECT_EQ(got->ClimateRegion, want.ClimateRegion);
+        EXPECT_EQ(got->Situation, want.Situation);
+        EXPECT_EQ(ReferenceToText(got->Reference), ReferenceToText(want.Reference));
+        EXPECT_TRUE(SameClimateValues(got->Data, want.Data)) << want.Name;
+    };
+    std::vector<std::unique_ptr<TMeteo>> saved;
+    const auto restart = [&](TMeteoList& list) {
+        bool added = false;
+        EXPECT_FALSE(list.LoadClmFile(custom, nullptr, added)); // the broken section, every time
+        ASSERT_EQ(list.Count(), static_cast<int>(2 + saved.size()));
+        EXPECT_GE(list.IndexOfName("Sion"), 0);
+        for (const auto& want : saved)
+            expectSame(list.FindById(want->Id), *want);
+    };
+    for (int i = 0; i < 3; ++i) {
+        TMeteoList list(Dir / "CLM", nullptr, Dir / "custom");
+        restart(list);
+        saved.push_back(MakeClimate("ID-GEN" + std::to_string(i), "Gen Town " + std::to_string(i), "DE", i));
+        ASSERT_TRUE(list.AddClimate(MakeClimate(saved.back()->Id, saved.back()->Name, "DE", i)));
+    }
+    {
+        // A climate of the older layout changed and saved: once, with its new texts.
+        TMeteoList list(Dir / "CLM", nullptr, Dir / "custom");
+        restart(list);
+        TMeteo& bern = *list.FindById("ID-BERN");
+        EXPECT_EQ(bern.Name, "Bern");
+        bern.SetTexts("Bern-Liebefeld", "CH", "BE", "Mittelland", "Stadt", 2, false);
+        list.UpdateClimate(bern);
+    }
+    TMeteoList list(Dir / "CLM", nullptr, Dir / "custom");
+    bool added = false;
+    list.LoadClmFile(custom, nullptr, added);
+    ASSERT_EQ(list.Count(), 5);
+    EXPECT_EQ(list.FindById("ID-BERN")->Name, "Bern-Liebefeld");
+    EXPECT_EQ(list.FindById("ID-BERN")->ClimateRegion, "Mittelland");
+    EXPECT_LT(list.IndexOfName("Bern"), 0);
+    EXPECT_NE(test::ReadFile(custom).find("[Broken]"), std::string::npos); // kept for its owner to mend
+}
+
 TEST(ClimateFilter, ReferenceCountryAndFoldedName)
 {
     auto zurich = MakeClimate("A", "Z\xC3\xBCrich-Kloten", "CH");
