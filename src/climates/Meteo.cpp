@@ -336,11 +336,15 @@ void TMeteo::Save() const
     const std::string folder = ExtractFilePath(path);
     if (!folder.empty() && !ForceDirectories(folder))
         throw EFileError("Cannot create folder \"" + folder + "\"");
+    // Another program may save into the same file: the file is read, changed and written
+    // under its lock, so the climates it saved meanwhile stay.
+    const TFileLock lock(path);
     const bool exists = FileExists(path);
     TMemIniFileEx ini = ReadClmFile(path);
     if (!exists)
         ini.WriteInteger(kClmVersionSection, kClmVersionKey, 2);
     WriteToIni(ini);
+    PauseForTests("climate-save");
     WriteClmFile(ini, path, true);
 }
 
@@ -349,6 +353,7 @@ void TMeteo::RemoveFromFile() const
     const std::string path = FileName();
     if (!SameText(ExtractFileExt(path), ".CLM") || !FileExists(path))
         return;
+    const TFileLock lock(path);
     TMemIniFileEx ini = ReadClmFile(path);
     ini.EraseSection(Id);
     const auto sections = ini.ReadSections();

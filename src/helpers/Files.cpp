@@ -1,9 +1,11 @@
 #include "helpers/Files.h"
 #include "helpers/Errors.h"
+#include "helpers/Numbers.h"
 #include "helpers/Text.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <unordered_set>
 
@@ -509,6 +512,35 @@ TMappedFile::~TMappedFile()
 {
     if (fData != nullptr)
         ::munmap(fData, fSize);
+}
+
+void PauseForTests(std::string_view point)
+{
+    const char* pause = std::getenv("KIVO_TEST_PAUSE");
+    if (pause == nullptr)
+        return;
+    const std::string_view text(pause);
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos || text.substr(0, colon) != point)
+        return;
+    long long ms = 0;
+    if (TryTextToInt(text.substr(colon + 1), ms) && ms > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+TFileStamp FileStampOf(const std::string& path)
+{
+    TFileStamp stamp;
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0)
+        return stamp;
+    stamp.Exists = true;
+    stamp.Device = static_cast<std::uint64_t>(st.st_dev);
+    stamp.Inode = static_cast<std::uint64_t>(st.st_ino);
+    stamp.Size = static_cast<long long>(st.st_size);
+    stamp.Seconds = static_cast<long long>(st.st_mtim.tv_sec);
+    stamp.Nanoseconds = static_cast<long long>(st.st_mtim.tv_nsec);
+    return stamp;
 }
 
 TFileLock::TFileLock(const std::string& path)

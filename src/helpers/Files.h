@@ -82,6 +82,21 @@ private:
     std::size_t fSize = 0;
 };
 
+// What identifies one version of a file: a file replaced by a rename, or written in
+// place, gets another stamp. Two stamps of a missing file are equal.
+struct TFileStamp {
+    bool Exists = false;
+    std::uint64_t Device = 0, Inode = 0;
+    long long Size = 0, Seconds = 0, Nanoseconds = 0;
+    bool operator==(const TFileStamp&) const = default;
+};
+// The stamp of the file at the path now (not Exists when there is none).
+TFileStamp FileStampOf(const std::string& path);
+
+// A test seam: when the environment variable KIVO_TEST_PAUSE is "point:milliseconds"
+// for this point, waits that long, so that a test can make two programs' writes overlap.
+void PauseForTests(std::string_view point);
+
 // An advisory lock (flock) for a read-modify-write of a file that is replaced by
 // renames: the lock is held on a companion file path + ".lock", so every writer of the
 // program (the desktop program, kivo-cli) waits for the one before. When the companion

@@ -721,9 +721,42 @@ void TMaterialList::SaveModified()
         // A library of the user without a folder to live in is kept in memory only.
         if (db == nullptr || !db->Writable() || !db->Modified() || line.Path.find('/') == std::string::npos)
             continue;
-        if (db->SaveToFile(line.Path) != mdbOk)
+        const int result = db->SaveToFile(line.Path);
+        TakeInMerge(*db);
+        if (result != mdbOk)
             throw EMaterialListError("Unable to save library to file \"" + line.Path + "\"\n" + db->LastError());
     }
+}
+
+void TMaterialList::TakeInMerge(TMaterialsDB& db)
+{
+    TLibraryMerge merge = db.TakeMerge();
+    if (!merge.FileChanged)
+        return;
+    // The entries that left lose their materials and index places; those that came get theirs.
+    for (const auto& gone : merge.Left) {
+        RemoveMaterialsOf(*gone);
+        UnindexEntry(*gone);
+    }
+    for (const auto& gone : merge.Unsaved) {
+        RemoveMaterialsOf(*gone);
+        UnindexEntry(*gone);
+    }
+    for (const TBasicMaterialDB* came : merge.Came) {
+        IndexEntry(*came, db);
+        if (const auto* simple = dynamic_cast<const TSimpleMaterialDB*>(came))
+            BuildMaterials(*simple);
+    }
+    TSaveConflict conflict;
+    conflict.Path = PathOfLibrary(&db);
+    conflict.Unsaved = std::move(merge.Unsaved);
+    conflict.Retired = std::move(merge.Left);
+    fSaveMerges.push_back(std::move(conflict));
+}
+
+std::vector<TSaveConflict> TMaterialList::TakeSaveMerges()
+{
+    return std::exchange(fSaveMerges, {});
 }
 
 } // namespace kivo

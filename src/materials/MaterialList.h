@@ -87,6 +87,16 @@ struct TSimpleMaterialDesc {
     std::string Source;             // out: the source of the entry
 };
 
+// A library that another program had changed when this one saved it: the changes of
+// both were kept, except this program's versions of entries changed on both sides.
+struct TSaveConflict {
+    std::string Path;
+    std::vector<std::unique_ptr<TBasicMaterialDB>> Unsaved; // not saved: the file's versions stay
+    // Entries that the file's versions replaced or that it no longer holds: out of the
+    // library, kept alive here until the windows that may point at them have shown it anew.
+    std::vector<std::unique_ptr<TBasicMaterialDB>> Retired;
+};
+
 class TMaterialList {
 public:
     // An empty library with the 18 group names. dictText is the dictionary look-up with
@@ -214,6 +224,10 @@ public:
     // Saves every writable, modified file; the first failure throws EMaterialListError
     // "Unable to save library to file "<path>"" and a line with the file's last error.
     void SaveModified();
+    // The libraries that another program had changed when SaveModified saved them, since
+    // the last call (the windows then show the library anew and tell the user what was
+    // not saved).
+    std::vector<TSaveConflict> TakeSaveMerges();
 
 private:
     struct TLibraryLine {
@@ -298,6 +312,8 @@ private:
     void IndexEntry(const TBasicMaterialDB& entry, const TMaterialsDB& db);
     void UnindexEntry(const TBasicMaterialDB& entry);
     void RemoveMaterialsOf(const TBasicMaterialDB& entry);
+    // Brings the indexes and materials in step with what a save merged into the file object.
+    void TakeInMerge(TMaterialsDB& db);
     void RebuildIndexes();
     TMaterialsDB* LibraryAt(std::string_view path, int libraryClass, bool create);
     int LibraryIndexOf(const TMaterialsDB* db) const;
@@ -316,6 +332,7 @@ private:
     TMaterialListHooks fHooks;
     bool fDeveloperMode = false;
     bool fReadOnlyFiles = false;
+    std::vector<TSaveConflict> fSaveMerges;
     bool fFromCache = false;
 
     std::vector<std::unique_ptr<TMaterial>> fMaterials;

@@ -2,6 +2,7 @@
 
 #include "helpers/Errors.h"
 #include "helpers/Files.h"
+#include "helpers/Guid.h"
 #include "helpers/Numbers.h"
 #include "helpers/Text.h"
 #include "helpers/Xml.h"
@@ -177,11 +178,96 @@ int TMaterialsDB::ReadBytes(std::string_view bytes, const std::string& name, con
 
 int TMaterialsDB::LoadFromFile(const std::string& path)
 {
+    // The stamp before the bytes: a change in between shows as a change at the next save.
+    const TFileStamp stamp = FileStampOf(path);
     if (!FileExists(path)) {
         fLastError = "File " + Quoted(path) + " not found";
+        fFilePath = path;
+        fFileStamp = stamp;
+        fFileTexts.clear();
         return mdbNotFound;
     }
-    return ReadBytes({}, path, &path);
+    const int result = ReadBytes({}, path, &path);
+    if (result == mdbOk) {
+        RememberFile(path);
+        fFileStamp = stamp;
+    }
+    return result;
+}
+
+void TMaterialsDB::RememberFile(const std::string& path)
+{
+    fFilePath = path;
+    fFileStamp = FileStampOf(path);
+    fFileTexts.clear();
+    if (!fWritable)
+        return; // a catalogue that this object never writes needs no merge
+    for (const auto& e : fEntries)
+        fFileTexts[UpperCase(e->Id())] = e->ElementText();
+}
+
+void TMaterialsDB::MergeFile(const std::string& path)
+{
+    TMaterialsDB file(nullptr, false, fLibraryClass);
+    if (FileExists(path) && file.LoadFromFile(path) != mdbOk)
+        return; // not a library any more: it is overwritten, and kept as the newest backup
+    fMerge.FileChanged = true;
+    std::unordered_map<std::string, std::size_t> ours;
+    for (std::size_t i = 0; i < fEntries.size(); ++i)
+        ours.emplace(UpperCase(fEntries[i]->Id()), i);
+    std::vector<std::unique_ptr<TBasicMaterialDB>> theirs = file.ClearAndRelease();
+    std::vector<std::unique_ptr<TBasicMaterialDB>> merged;
+    std::vector<bool> placed(fEntries.size(), false);
+    const auto take = [&](std::unique_ptr<TBasicMaterialDB> entry) {
+        entry->SetSource(fCompany);
+        fMerge.Came.push_back(entry.get());
+        merged.push_back(std::move(entry));
+    };
+    for (auto& t : theirs) {
+        const std::string id = UpperCase(t->Id());
+        const std::string theirText = t->ElementText();
+        const auto base = fFileTexts.find(id);
+        const auto mine = ours.find(id);
+        if (mine == ours.end()) {
+            // Deleted here: stays deleted unless the other program changed it meanwhile.
+            if (base == fFileTexts.end() || base->second != theirText) {
+                if (base != fFileTexts.end())
+                    fMerge.NotSaved.emplace_back(t->Id());
+                take(std::move(t));
+            }
+            continue;
+        }
+        placed[mine->second] = true;
+        std::unique_ptr<TBasicMaterialDB>& own = fEntries[mine->second];
+        const std::string ourText = own->ElementText();
+        const bool changedHere = base == fFileTexts.end() || base->second != ourText;
+        const bool changedThere = base == fFileTexts.end() || base->second != theirText;
+        if (ourText == theirText || !changedThere) {
+            merged.push_back(std::move(own));
+        } else if (!changedHere) {
+            fMerge.Left.push_back(std::move(own));
+            take(std::move(t));
+        } else {
+            // Changed on both sides: the file's version stays, ours is handed back.
+            fMerge.NotSaved.emplace_back(own->Id());
+            fMerge.Unsaved.push_back(std::move(own));
+            take(std::move(t));
+        }
+    }
+    for (std::size_t i = 0; i < fEntries.size(); ++i) {
+        if (placed[i])
+            continue;
+        std::unique_ptr<TBasicMaterialDB>& own = fEntries[i];
+        const auto base = fFileTexts.find(UpperCase(own->Id()));
+        // Added here, or changed here while the other program deleted it: kept. Deleted
+        // there and not changed here: it goes.
+        if (base == fFileTexts.end() || base->second != own->ElementText())
+            merged.push_back(std::move(own));
+        else
+            fMerge.Left.push_back(std::move(own));
+    }
+    fEntries = std::move(merged);
+    fModified = true;
 }
 
 int TMaterialsDB::LoadFromText(std::string_view text, const std::string& name)
@@ -213,10 +299,15 @@ std::string TMaterialsDB::ComposeDocument() const
 
 int TMaterialsDB::SaveToFile(const std::string& path)
 {
+    fMerge = {};
     if (path.empty()) {
         fLastError = "No file name given";
         return mdbNotFound;
     }
+    // Another program may save the same file: one at a time, and what it saved is taken in.
+    const TFileLock lock(path);
+    if (path == fFilePath && FileStampOf(path) != fFileStamp)
+        MergeFile(path);
     // Compose first: a document that cannot be built leaves every file as it was.
     std::string bytes;
     fLastError = "Error while compsing xml " + Quoted(path) + ": ";
@@ -229,7 +320,7 @@ int TMaterialsDB::SaveToFile(const std::string& path)
     // The new content goes to a file beside the target and is renamed into place only
     // after a copy of the old file has been kept as backup, so the path always holds a
     // whole document, the old or the new one.
-    const std::string temp = path + ".saving";
+    const std::string temp = path + ".saving-" + NewGuidText(); // two programs never share it
     std::error_code ec;
     try {
         const std::string folder = ExtractFilePath(path);
@@ -268,6 +359,7 @@ int TMaterialsDB::SaveToFile(const std::string& path)
     }
     fLastError.clear();
     fModified = false;
+    RememberFile(path);
     return mdbOk;
 }
 

@@ -3,6 +3,7 @@
 // edition, date), loading and saving with result codes and last-error texts, and
 // its binary form for the library cache. Also the quick header scan and the
 // single-entry text form used to copy entries.
+#include "helpers/Files.h"
 #include "materials/MaterialEntries.h"
 
 #include <concepts>
@@ -10,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kivo {
@@ -46,6 +49,20 @@ struct TMaterialsDBFileInfo {
 
 // Number of backup generations kept beside a library file.
 inline constexpr int kMatDBBackupGenerations = 10;
+
+// What a save took in when another program (a second Kivo, kivo-cli) had changed the
+// file since this object read or last saved it. Entries are matched by identifier:
+// entries added on either side are both kept; an entry changed only on one side takes
+// that side's version; an entry changed on both sides keeps the file's version, and this
+// object's version is handed back in Unsaved so that the user can be told and offered
+// to save it as a copy.
+struct TLibraryMerge {
+    bool FileChanged = false;                               // the file was not as read: it was merged
+    std::vector<std::string> NotSaved;                      // identifiers whose change here was not saved
+    std::vector<std::unique_ptr<TBasicMaterialDB>> Unsaved; // this object's versions of those still held
+    std::vector<std::unique_ptr<TBasicMaterialDB>> Left;    // entries that left the list (the file's replaced them, or deleted them)
+    std::vector<const TBasicMaterialDB*> Came;              // the file's entries that joined the list
+};
 
 class TMaterialsDB {
 public:
@@ -110,8 +127,14 @@ public:
     // Loads the document from its bytes; name is used in messages.
     int LoadFromText(std::string_view text, const std::string& name);
     // Saves to a ".cel" file with ten backup generations: 0, 10 (no path), 20, 21, 22.
-    // Never throws; on failure the previous file is back under its name.
+    // Never throws; on failure the previous file is back under its name. The save holds
+    // the file's lock (TFileLock) from the look at the file to the rename; when the file
+    // is the one this object read or last saved and another program changed it since,
+    // its changes are merged into this object first (see TLibraryMerge, LastMerge).
     int SaveToFile(const std::string& path);
+    // What the last SaveToFile merged (FileChanged false: nothing); TakeMerge hands it over.
+    const TLibraryMerge& LastMerge() const { return fMerge; }
+    TLibraryMerge TakeMerge() { return std::exchange(fMerge, TLibraryMerge{}); }
     // The document as it would be saved (ISO-8859-1 bytes). Throws on failure.
     std::string ComposeDocument() const;
     // The document into an empty pugixml document (declaration, document type, root, entries).
@@ -133,6 +156,10 @@ public:
 
 private:
     int AppendEntry(std::unique_ptr<TBasicMaterialDB> entry, std::string_view source);
+    // Remembers the file's stamp and, for a writable file, each entry's text as the file holds it.
+    void RememberFile(const std::string& path);
+    // Takes in the changes of the file at the path (read under the save's lock).
+    void MergeFile(const std::string& path);
     int ReadBytes(std::string_view bytes, const std::string& name, const std::string* path);
 
     TMaterialList* fOwner;
@@ -150,6 +177,11 @@ private:
     int fSignatureVersion = 0;
     bool fModified = false;
     std::string fDisplayName;
+    // The file as last read or saved: its path, stamp and entries' texts by upper-case identifier.
+    std::string fFilePath;
+    TFileStamp fFileStamp;
+    std::unordered_map<std::string, std::string> fFileTexts;
+    TLibraryMerge fMerge;
 };
 
 // Quick scan of a file's header; false when the file cannot be read or is not a

@@ -380,7 +380,8 @@ TEST(MaterialsDB, TenBackupGenerations)
     for (int g = 2; g <= 10; ++g)
         EXPECT_EQ(EditionIn(path + "." + std::to_string(g) + ".old"), 11 - g) << g;
     EXPECT_FALSE(FileExists(path + ".11.old"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(tmp / "sub/dir"), fs::directory_iterator()), 11);
+    // The library, ten backups and the companion of the save's lock.
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp / "sub/dir"), fs::directory_iterator()), 12);
 
     db.SetEdition(12);
     ASSERT_EQ(db.SaveToFile(path), mdbOk);
@@ -399,13 +400,13 @@ TEST(MaterialsDB, FailingSaveLeavesThePreviousFile)
     db.SetEdition(99);
     db.SetModified(true);
 
-    // The file beside the target cannot be created: nothing is touched.
-    fs::create_directory(path + ".saving");
-    EXPECT_EQ(db.SaveToFile(path), mdbCreateFailed);
+    // The folder cannot be made (a file has its name): nothing is touched.
+    { std::ofstream(tmp / "taken") << "x"; }
+    EXPECT_EQ(db.SaveToFile(tmp / "taken/lib.cel"), mdbCreateFailed);
     EXPECT_EQ(Slurp(path), before);
     EXPECT_FALSE(FileExists(path + ".old"));
     EXPECT_TRUE(db.Modified()); // the changes are still unsaved
-    fs::remove(path + ".saving");
+    fs::remove(tmp / "taken");
 
     // Writing runs out of room half-way (a file size limit stands in for a full disk).
     std::signal(SIGXFSZ, SIG_IGN);
@@ -420,7 +421,9 @@ TEST(MaterialsDB, FailingSaveLeavesThePreviousFile)
     EXPECT_EQ(db.LastError().rfind("Error while saving stream \"" + path + "\": ", 0), 0u) << db.LastError();
     EXPECT_EQ(Slurp(path), before);
     EXPECT_FALSE(FileExists(path + ".old"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(tmp / ""), fs::directory_iterator()), 1); // no leftovers
+    // No leftovers: the library and the companion of its lock.
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp / ""), fs::directory_iterator()), 2);
+    EXPECT_TRUE(FileExists(path + ".lock"));
 
     EXPECT_EQ(db.SaveToFile(path), mdbOk);
     EXPECT_FALSE(db.Modified());
@@ -577,6 +580,81 @@ TEST(MaterialsDB, SingleEntryText)
     EXPECT_EQ(dynamic_cast<TSimpleMaterialDB&>(*legacy).Layer(0)->Records(TLayerRecord::Acoustic).Count(), 1);
     const auto current = EntryFromText("V2" + v1, false);
     EXPECT_EQ(dynamic_cast<TSimpleMaterialDB&>(*current).Layer(0)->Records(TLayerRecord::Acoustic).Count(), 0);
+}
+
+} // namespace
+} // namespace kivo
+
+namespace kivo {
+namespace {
+
+// Two programs hold the same library and save it in turn: the second save takes in what
+// the first saved (added, changed, deleted), keeps its own changes, and for the one entry
+// both changed keeps the file's version and hands its own back.
+TEST(MaterialsDB, ASaveTakesInWhatAnotherProgramSavedMeanwhile)
+{
+    TTempFolder tmp;
+    const std::string path = tmp / "MaterialsDBCustom.cel";
+    std::vector<std::string> ids;
+    {
+        TMaterialsDB seed(nullptr, true, 3);
+        for (const char* name : {"X", "Y", "Z", "W"}) {
+            auto e = std::make_unique<TSimpleMaterialDB>();
+            e->InitNew(name, "");
+            ids.emplace_back(e->Id());
+            seed.AddEntry(std::move(e));
+        }
+        ASSERT_EQ(seed.SaveToFile(path), mdbOk);
+    }
+    const auto rename = [](TMaterialsDB& db, const std::string& id, const char* name) {
+        db.Entry(db.IndexOfId(id)).Information().SetName({}, {}, name);
+        db.SetModified(true);
+    };
+    const auto add = [](TMaterialsDB& db, const char* name) {
+        auto e = std::make_unique<TSimpleMaterialDB>();
+        e->InitNew(name, "");
+        const std::string id(e->Id());
+        db.AddEntry(std::move(e));
+        return id;
+    };
+    TMaterialsDB a(nullptr, true, 3), b(nullptr, true, 3);
+    ASSERT_EQ(a.LoadFromFile(path), mdbOk);
+    ASSERT_EQ(b.LoadFromFile(path), mdbOk);
+    const std::string fromA = add(a, "Material from A");
+    rename(a, ids[0], "X by A");
+    rename(a, ids[2], "Z by A");
+    a.RemoveEntry(&a.Entry(a.IndexOfId(ids[3])), true);
+    ASSERT_EQ(a.SaveToFile(path), mdbOk);
+    EXPECT_FALSE(a.LastMerge().FileChanged);
+
+    const std::string fromB = add(b, "Material from B");
+    rename(b, ids[1], "Y by B");
+    rename(b, ids[2], "Z by B");
+    ASSERT_EQ(b.SaveToFile(path), mdbOk);
+    const TLibraryMerge& merge = b.LastMerge();
+    EXPECT_TRUE(merge.FileChanged);
+    EXPECT_EQ(merge.NotSaved, std::vector<std::string>{ids[2]});
+    ASSERT_EQ(merge.Unsaved.size(), 1u);
+    EXPECT_NE(merge.Unsaved[0]->ElementText().find("Z by B"), std::string::npos);
+
+    TMaterialsDB file;
+    ASSERT_EQ(file.LoadFromFile(path), mdbOk);
+    const auto nameIn = [&](const std::string& id) {
+        const int i = file.IndexOfId(id);
+        return i < 0 ? std::string("(none)") : file.Entry(i).GetDisplayName({}, "fr");
+    };
+    EXPECT_EQ(nameIn(fromA), "Material from A");
+    EXPECT_EQ(nameIn(fromB), "Material from B");
+    EXPECT_EQ(nameIn(ids[0]), "X by A");
+    EXPECT_EQ(nameIn(ids[1]), "Y by B");
+    EXPECT_EQ(nameIn(ids[2]), "Z by A");
+    EXPECT_EQ(nameIn(ids[3]), "(none)");
+    // The saver's view is the file: a further save changes nothing and merges nothing.
+    ASSERT_EQ(b.Count(), file.Count());
+    for (int i = 0; i < b.Count(); ++i)
+        EXPECT_EQ(b.Entry(i).ElementText(), file.Entry(file.IndexOfId(b.Entry(i).Id())).ElementText());
+    ASSERT_EQ(b.SaveToFile(path), mdbOk);
+    EXPECT_FALSE(b.LastMerge().FileChanged);
 }
 
 } // namespace
