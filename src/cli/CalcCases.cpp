@@ -50,16 +50,11 @@ TCalcCase CalculateCase(const TJsonMaterials& materials, const TMaterialList& li
     static_cast<TCalcInput&>(c) = input;
     const int situation = r.Situation, element = c.element, norm = r.Norm;
     const std::string& text = c.input;
-    std::string unknown;
-    const TMaterialLookup lookup = [&](std::string_view id) {
-        const TMaterial* m = FindAnywhere(materials, library, id);
-        if (m == nullptr && unknown.empty())
-            unknown = std::string(id);
-        return m;
-    };
-    c.parsed = TextToSections(lookup, text, c.construction.Sections);
+    const TMaterialLookup lookup = [&](std::string_view id) { return FindAnywhere(materials, library, id); };
+    const TConstructionTextFault fault = ReadConstructionText(lookup, text, c.construction.Sections);
+    c.parsed = !fault.Unreadable && fault.UnknownMaterial.empty();
     if (!c.parsed) {
-        c.error = unknown.empty() ? "the construction text does not parse" : "unknown material '" + unknown + "'";
+        c.error = fault.Text();
         return c;
     }
     TMatSections scratch = c.construction.Sections;

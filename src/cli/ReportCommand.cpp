@@ -127,17 +127,29 @@ int RunReport(const TReportCommandOptions& o, std::ostream& out, std::ostream& e
         if (entry->KindCode() == mkConstruction)
             entryOptions.envtype = static_cast<std::uint8_t>(
                 ElementOfDesign(static_cast<const TConstructionMaterialDB&>(*entry).Construction().DesignUsage()));
-        module.Models().AddEntryModel(*entry, country, entryOptions, 0);
+        if (!module.Models().AddEntryModel(*entry, country, entryOptions, 0)) {
+            err << "kivo-cli report: entry " << id << " \"" << entry->GetDisplayName(country, texts.CurrentLanguageCode())
+                << "\": " << module.Models().Refusal().Text() << "\n";
+            ++failures;
+        }
     }
     const int usage = options.envtype == 1 ? kUsageRoofBit : options.envtype == 2 ? kUsageFloorBit : kUsageWallBit;
     for (size_t i = 0; i < o.Constructions.size(); ++i)
-        module.Models().AddConstructionModel("Construction " + std::to_string(i + 1), o.Constructions[i], options,
-                                             usage);
-    if (module.Models().ModelCount() == 0)
+        if (!module.Models().AddConstructionModel("Construction " + std::to_string(i + 1), o.Constructions[i], options,
+                                                  usage)) {
+            const TConstructionTextFault& why = module.Models().Refusal();
+            err << "kivo-cli report: construction " << (i + 1) << " \"" << o.Constructions[i]
+                << "\": " << (why ? why.Text() : std::string("the construction text is empty")) << "\n";
+            ++failures;
+        }
+    // A report with a construction missing would read as the whole set: nothing is written.
+    if (failures > 0 || module.Models().ModelCount() == 0) {
+        err << "kivo-cli report: no PDF written\n";
         return 1;
+    }
     const int pages = WriteModelsPdf(module, o.Pdf, o.Project, std::time(nullptr));
     out << o.Pdf << ": " << module.Models().ModelCount() << " report(s), " << pages << " page(s)\n";
-    return failures == 0 ? 0 : 1;
+    return 0;
 #endif
 }
 

@@ -324,4 +324,32 @@ bool TextToSections(const TMaterialLookup& lookup, std::string_view text, TMatSe
     return ok;
 }
 
+std::string TConstructionTextFault::Text() const
+{
+    if (!UnknownMaterial.empty())
+        return "unknown material '" + UnknownMaterial + "'";
+    if (Unreadable)
+        return "the construction text does not parse";
+    return NoLayer ? "the construction has no layer" : std::string();
+}
+
+TConstructionTextFault ReadConstructionText(const TMaterialLookup& lookup, std::string_view text,
+                                            TMatSections& sections)
+{
+    TConstructionTextFault fault;
+    const TMaterialLookup watch = [&](std::string_view id) {
+        const TMaterial* m = lookup ? lookup(id) : nullptr;
+        if (m == nullptr && fault.UnknownMaterial.empty())
+            fault.UnknownMaterial = std::string(id);
+        return m;
+    };
+    if (!TextToSections(watch, text, sections)) {
+        fault.Unreadable = fault.UnknownMaterial.empty();
+        return fault;
+    }
+    fault.UnknownMaterial.clear();
+    fault.NoLayer = std::none_of(sections.begin(), sections.end(), [](const auto& s) { return !s.Layers.empty(); });
+    return fault;
+}
+
 } // namespace kivo

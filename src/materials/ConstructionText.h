@@ -17,6 +17,22 @@ std::string SectionsToText(const TMatSections& sections);
 // never throws.
 bool TextToSections(const TMaterialLookup& lookup, std::string_view text, TMatSections& sections);
 
+// Why a construction text gives nothing to calculate: an identifier the look-up does not
+// know (the first one), a text that does not parse, or a text without any layer.
+struct TConstructionTextFault {
+    std::string UnknownMaterial; // the identifier as written; empty for the other faults
+    bool Unreadable = false;     // the text does not parse
+    bool NoLayer = false;        // the text parses but holds no layer
+    explicit operator bool() const { return Unreadable || NoLayer || !UnknownMaterial.empty(); }
+    // The fault in plain English: "unknown material 'ID'", "the construction text does not
+    // parse", "the construction has no layer"; empty when there is none.
+    std::string Text() const;
+};
+// TextToSections that also tells why it gave nothing to calculate (no fault: the
+// sections hold at least one layer). Never throws.
+TConstructionTextFault ReadConstructionText(const TMaterialLookup& lookup, std::string_view text,
+                                            TMatSections& sections);
+
 // Escapes a section name with "&" so that it cannot break the text's structure
 // (";", ":", "[", "]", quotes, comma and control characters become "&x"+hex or "&n"...).
 std::string EscapeText(std::string_view s);

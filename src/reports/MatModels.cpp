@@ -137,6 +137,7 @@ std::string TMatModels::MonthName(int month) const
 bool TMatModels::AddEntryModel(const TBasicMaterialDB& entry, std::string_view country, const TCalcOptions& options,
                                int variationIndex)
 {
+    LastRefusal = {};
     const int kind = entry.KindCode();
     if (kind != mkBTK && kind != mkConstruction)
         return false;
@@ -149,7 +150,8 @@ bool TMatModels::AddEntryModel(const TBasicMaterialDB& entry, std::string_view c
     if (kind == mkConstruction) {
         m->Key = static_cast<const TConstructionMaterialDB&>(entry).Construction().ConstructionText();
         const int usage = EntryUsageFlags(entry);
-        m->Construction = std::make_unique<TConstruction>(Lookup, m->Key);
+        if (!ReadModelConstruction(*m))
+            return false;
         BuildConstructionModel(*m, usage);
     } else {
         const auto& btk = static_cast<const TBTKMaterialDB&>(entry);
@@ -170,6 +172,7 @@ bool TMatModels::AddEntryModel(const TBasicMaterialDB& entry, std::string_view c
 bool TMatModels::AddConstructionModel(std::string_view name, std::string_view constructionText,
                                       const TCalcOptions& options, int usageFlags)
 {
+    LastRefusal = {};
     if (constructionText.empty())
         return false;
     auto m = std::make_unique<TMatModel>();
@@ -177,10 +180,48 @@ bool TMatModels::AddConstructionModel(std::string_view name, std::string_view co
     m->Name = std::string(name);
     m->Key = std::string(constructionText);
     m->Options = options;
-    m->Construction = std::make_unique<TConstruction>(Lookup, m->Key);
+    if (!ReadModelConstruction(*m))
+        return false;
     BuildConstructionModel(*m, usageFlags);
     Models.push_back(std::move(m));
     return true;
+}
+
+bool TMatModels::ReadModelConstruction(TMatModel& m)
+{
+    m.Construction = std::make_unique<TConstruction>();
+    LastRefusal = ReadConstructionText(Lookup, m.Key, m.Construction->Sections);
+    return !LastRefusal;
+}
+
+std::string TMatModels::RefusalMessage(std::string_view constructionName) const
+{
+    std::string text;
+    if (!LastRefusal.UnknownMaterial.empty())
+        text = Context.ManualText("ReportMaterialMissing",
+                                  "La construction \xC2\xAB %s \xC2\xBB utilise le mat\xC3\xA9riau \xC2\xAB %s \xC2\xBB, "
+                                  "absent de la biblioth\xC3\xA8que : aucun rapport n'est imprim\xC3\xA9.");
+    else if (LastRefusal.Unreadable)
+        text = Context.ManualText("ReportConstructionUnreadable",
+                                  "La construction \xC2\xAB %s \xC2\xBB ne peut pas \xC3\xAAtre lue : aucun rapport "
+                                  "n'est imprim\xC3\xA9.");
+    else if (LastRefusal.NoLayer)
+        text = Context.ManualText("ReportConstructionEmpty",
+                                  "La construction \xC2\xAB %s \xC2\xBB n'a aucune couche : aucun rapport n'est "
+                                  "imprim\xC3\xA9.");
+    // The two "%s" take the construction's name and the material's identifier, in that order.
+    const std::string_view args[2] = {constructionName, LastRefusal.UnknownMaterial};
+    std::string out;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "%s") == 0 && next < 2) {
+            out += args[next++];
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
 }
 
 void TMatModels::BuildConstructionModel(TMatModel& m, int usageFlags)

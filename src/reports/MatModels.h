@@ -16,6 +16,7 @@
 #include "calculation/InterfaceTable.h"
 #include "calculation/SurfaceCondensation.h"
 #include "materials/Construction.h"
+#include "materials/ConstructionText.h"
 #include "translation/TextLookup.h"
 
 #include <array>
@@ -150,14 +151,21 @@ public:
     const TReportContext& Context_() const { return Context; }
 
     // Appends a model for a catalogue entry (its variation at the given index) or a stored
-    // construction; anything else, or a missing variation, adds nothing. Answers whether
-    // a model was added.
+    // construction; anything else, or a missing variation, adds nothing. A construction
+    // whose text does not parse, names a material the look-up does not know or holds no
+    // layer adds nothing either (a report never states a U-value it could not compute);
+    // Refusal() then tells why. Answers whether a model was added.
     bool AddEntryModel(const TBasicMaterialDB& entry, std::string_view country, const TCalcOptions& options,
                        int variationIndex = 0);
     // Appends a model for a construction being edited (usage flags kUsage*Bit); nothing
-    // when the text is empty.
+    // when the text is empty or, as for a stored construction, cannot be calculated.
     bool AddConstructionModel(std::string_view name, std::string_view constructionText, const TCalcOptions& options,
                               int usageFlags);
+    // Why the last Add...Model refused a construction; no fault after a model was added.
+    const TConstructionTextFault& Refusal() const { return LastRefusal; }
+    // The message for the user about that refusal, naming the construction and the
+    // missing material, in the context's language; empty when there is no refusal.
+    std::string RefusalMessage(std::string_view constructionName) const;
     void Clear();
     int ModelCount() const { return static_cast<int>(Models.size()); }
     const TMatModel& Model(int index) const { return *Models.at(static_cast<size_t>(index)); }
@@ -192,8 +200,13 @@ private:
     std::string OtherInfosOfConstruction(const TMatModel& m, int usageFlags, double totalThickness) const;
     std::string MonthName(int month) const;
 
+    // Parses the model's text into its construction; false (and the refusal set) when
+    // there is nothing to calculate.
+    bool ReadModelConstruction(TMatModel& m);
+
     TMaterialLookup Lookup;
     TReportContext Context;
+    TConstructionTextFault LastRefusal;
     std::vector<std::unique_ptr<TMatModel>> Models;
     std::array<int, 4> Cursor{};
 };
