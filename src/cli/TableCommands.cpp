@@ -70,12 +70,21 @@ public:
             err << Csv << ": " << e.what() << "\n" << File << " is unchanged\n";
             return 1;
         }
+        PauseForTests("library-import");
         if (db.SaveToFile(File) != mdbOk) {
             err << File << ": " << db.LastError() << "\n";
             return 1;
         }
         out << count.Replaced << " entries replaced, " << count.Added << " added\n";
-        return 0;
+        // Another program saved the file meanwhile: its entries are kept; a row whose entry
+        // it changed too was not saved.
+        const TLibraryMerge& merge = db.LastMerge();
+        if (merge.FileChanged)
+            out << File << " was changed by another program meanwhile: its changes are kept\n";
+        for (const std::string& id : merge.NotSaved)
+            err << File << ": entry " << id << " was changed by another program meanwhile; its version is kept, "
+                << "the row of " << Csv << " was not saved\n";
+        return merge.NotSaved.empty() ? 0 : 1;
     }
 
 private:
