@@ -255,7 +255,11 @@ void TfmEditMaterials::PrintConstruction()
         return;
     TReportModule& report = ReportModule();
     report.PrepareReport(true);
-    report.Models().AddConstructionModel(Trim(State.Name), ConstructionText(), WorkOptions, State.Kinds);
+    if (!report.Models().AddConstructionModel(Trim(State.Name), ConstructionText(), WorkOptions, State.Kinds) &&
+        report.Models().Refusal()) {
+        ShowError(this, Q(report.Models().RefusalMessage(Trim(State.Name))));
+        return;
+    }
     ShowModelsReport(this, true);
 }
 

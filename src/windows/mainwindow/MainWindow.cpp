@@ -760,7 +760,12 @@ void TfmMaterialsDBSearch::PrintConstruction()
         return;
     TReportModule& report = ReportModule();
     report.PrepareReport(true);
-    report.Models().AddEntryModel(*row->Entry, row->Country, Options, row->VariationIndex);
+    if (!report.Models().AddEntryModel(*row->Entry, row->Country, Options, row->VariationIndex) &&
+        report.Models().Refusal()) {
+        const std::string name = row->Entry->GetDisplayName(row->Country, Dm().Translater().CurrentLanguageCode());
+        ShowError(this, Q(report.Models().RefusalMessage(name)));
+        return;
+    }
     ShowModelsReport(this, true);
 }
 
