@@ -428,6 +428,38 @@ int TMaterialList::AdoptEntry(TMaterialsDB& db, std::unique_ptr<TBasicMaterialDB
     return index;
 }
 
+const TBasicMaterialDB* TMaterialList::AddCopyToLibrary(const TBasicMaterialDB& entry, std::string_view nameSuffix,
+                                                        std::string_view libraryPath)
+{
+    const int line = IndexOfLibrary(libraryPath);
+    const TMaterialsDB* db = Library(line);
+    if (db == nullptr || (db->LibraryClass() != lcUser && db->LibraryClass() != lcProject))
+        throw EMaterialListError("No custom or project library \"" + std::string(libraryPath) + "\"");
+    std::unique_ptr<TBasicMaterialDB> copy = EntryFromText(EntryToText(entry), false);
+    if (!copy)
+        throw EMaterialListError("Unable to copy entry " + std::string(entry.Id()));
+    // Every identifier anew (the materials are indexed by the layers' ones), then given
+    // back where it was emptied.
+    copy->SetId({});
+    if (auto* simple = dynamic_cast<TSimpleMaterialDB*>(copy.get()))
+        for (int i = 0; i < simple->LayerCount(); ++i)
+            simple->Layer(i)->SetId({});
+    if (auto* btk = dynamic_cast<TBTKMaterialDB*>(copy.get()))
+        for (int i = 0; i < btk->VariationCount(); ++i)
+            btk->Variation(i)->SetId({});
+    copy->EnsureIds();
+    TArrayOfOMatDB& names = copy->Information().Names();
+    for (int i = 0; i < names.Count(); ++i) {
+        TOMatDBBase* name = names.At(i);
+        name->SetText(name_props::text, std::string(name->GetText(name_props::text)) + std::string(nameSuffix));
+    }
+    copy->SetReadOnly(false);
+    copy->SetSource(entry.Source());
+    const TBasicMaterialDB* added = copy.get();
+    AddToLibrary(std::move(copy), db->LibraryClass());
+    return added;
+}
+
 std::unique_ptr<TBasicMaterialDB> TMaterialList::RemoveFromLibrary(const TBasicMaterialDB* entry)
 {
     if (entry == nullptr)

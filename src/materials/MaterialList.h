@@ -174,6 +174,12 @@ public:
         TMaterialsDB* db = TargetLibrary(entry.get(), target);
         return db != nullptr ? AdoptEntry(*db, std::move(entry)) : -1;
     }
+    // Adds a copy of the entry to the library file at the path (custom or project library):
+    // new identifiers for the entry and its layers or variations, and each of its names
+    // followed by the suffix; answers the copy. Throws as AddToLibrary, and
+    // EMaterialListError when the entry cannot be copied or the path is no such library.
+    const TBasicMaterialDB* AddCopyToLibrary(const TBasicMaterialDB& entry, std::string_view nameSuffix,
+                                             std::string_view libraryPath);
     // Takes the entry out of the file that holds it (by identifier) and hands it back;
     // its materials, if any, leave the library. None when no file holds it.
     std::unique_ptr<TBasicMaterialDB> RemoveFromLibrary(const TBasicMaterialDB* entry);

@@ -16,9 +16,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -224,6 +226,84 @@ private slots:
         TypeNumber(w, "enMatMuMax", 50000);
         QVERIFY(std::abs(sd->Value() - 15) < 1e-9); // mean mu 75000 over 0.2 mm
         Find<QPushButton>(&w, "bt__MatCancel")->click();
+    }
+
+    // kivo-cli saves the custom library between the window's load and its save: it adds a
+    // material and changes one that the window changes too. The window shows both programs'
+    // materials; the one changed on both sides keeps the other program's version, the user
+    // is told its name and its own version is saved as a copy.
+    void saveBesideAnotherProgramLosesNothing()
+    {
+        TfmMaterialSearch w(Dm->Materials(), TfmMaterialSearch::smBrowse);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const auto create = [&](const char* name, double lambda) {
+            Find<QPushButton>(&w, "bt__MatAdd")->click();
+            TypeNumber(w, "enMatConductivity", lambda);
+            TypeNumber(w, "enMatMuMin", 1);
+            TypeNumber(w, "enMatMuMax", 2);
+            TypeNumber(w, "enMatDensity", 45);
+            Find<QLineEdit>(&w, "ed_display0")->setText(QString::fromUtf8(name));
+            Find<QPushButton>(&w, "bt__MatSave")->click();
+            QVERIFY(!w.Editing());
+        };
+        create("Chanvre commun", 0.042);
+        create("Chanvre seul", 0.040);
+        const std::string shared(ByName(Dm->Materials(), "Chanvre commun")->Entry->Id());
+
+        // The other program, a real process on the same file.
+        const QString csv = Sandbox->User() + QStringLiteral("other.csv");
+        QFile table(csv);
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        table.write(QStringLiteral("id,information.group,information.name1.text,layer1.thermal1.lambda_value,"
+                                   "layer1.thermal1.mu_min,layer1.thermal1.mu_max,layer1.physical1.density\r\n"
+                                   "0F8C2B5E-1D2A-4C3B-9E4F-0000000000C1,5,Laine d'ailleurs,0.037,1,2,30\r\n"
+                                   "%1,5,Chanvre d'ailleurs,0.044,1,2,45\r\n")
+                        .arg(Q(shared))
+                        .toUtf8());
+        table.close();
+        QProcess cli;
+        cli.start(QStringLiteral(KIVO_BIN_DIR "/kivo-cli"),
+                  {QStringLiteral("library"), QStringLiteral("import"), QStringLiteral("--table"), QStringLiteral("material"),
+                   QStringLiteral("--csv"), csv, QStringLiteral("--file"), Q(Dm->Materials().CustomLibraryPath())});
+        QVERIFY(cli.waitForFinished(60000));
+        QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+
+        // Here both are changed; the answer to the question is "Yes, as copies".
+        Messages.clear();
+        SetMessageAnswerer([this](const TMessageRequest& r) {
+            Messages << r.Text;
+            return QMessageBox::Yes;
+        });
+        for (const char* name : {"Chanvre commun", "Chanvre seul"}) {
+            QVERIFY(w.SelectMaterial(ByName(Dm->Materials(), name)));
+            Find<QPushButton>(&w, "bt__MatModify")->click();
+            QVERIFY(w.Editing());
+            TypeNumber(w, "enMatConductivity", 0.05);
+            Find<QPushButton>(&w, "bt__MatSave")->click();
+            QVERIFY(!w.Editing());
+        }
+        QCOMPARE(Messages.size(), 1); // the second save finds the file as the first left it
+        QVERIFY2(Messages[0].contains(QStringLiteral("Chanvre commun")) && !Messages[0].contains(QStringLiteral("Chanvre seul")),
+                 qPrintable(Messages[0]));
+
+        // Shown at once in the window, and in the file for the next start.
+        const auto fresh = Restarted();
+        const struct {
+            const char* Name;
+            double Lambda;
+        } expected[] = {{"Laine d'ailleurs", 0.037}, {"Chanvre d'ailleurs", 0.044}, {"Chanvre commun (copie)", 0.05},
+                        {"Chanvre seul", 0.05}};
+        for (const auto& e : expected) {
+            const TMaterial* shown = ByName(Dm->Materials(), e.Name);
+            QVERIFY2(shown != nullptr && w.RowsModel()->RowOf(shown) >= 0, e.Name);
+            QCOMPARE(shown->Lambda, e.Lambda);
+            const TMaterial* saved = ByName(*fresh, e.Name);
+            QVERIFY2(saved != nullptr, e.Name);
+            QCOMPARE(saved->Lambda, e.Lambda);
+        }
+        QVERIFY(ByName(*fresh, "Chanvre commun") == nullptr);
+        QCOMPARE(QString::fromStdString(ByName(*fresh, "Chanvre d'ailleurs")->Entry->Id()), Q(shared));
     }
 
     // Year and life-cycle filters narrow the list; headers sort numbers as numbers.

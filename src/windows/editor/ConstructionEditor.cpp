@@ -17,6 +17,7 @@
 #include "windows/editor/SectionsModel.h"
 #include "reports/ReportModule.h"
 #include "windows/reports/ReportPreview.h"
+#include "windows/shared/LibrarySave.h"
 #include "windows/shared/Seams.h"
 #include "windows/shared/UiText.h"
 #include "windows/shared/WindowTranslation.h"
@@ -1332,10 +1333,12 @@ void TfmEditMaterials::SaveAsNew()
     entry->SetReadOnly(false);
     try {
         Dm()->Materials().AddToLibrary(std::move(entry), lcUser);
-        Dm()->Materials().SaveModified();
     } catch (const std::exception& e) {
         ShowError(this, Q(e.what()));
+        return;
     }
+    // The editor shows no list of the library: the windows that do fill theirs anew.
+    SaveLibraryShowingMerges(this, Dm()->Materials(), {});
 }
 
 void TfmEditMaterials::EditOptions()

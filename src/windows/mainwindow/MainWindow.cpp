@@ -7,6 +7,7 @@
 #include "materials/MaterialEntries.h"
 #include "materials/MaterialList.h"
 #include "windows/shared/AboutWindow.h"
+#include "windows/shared/LibrarySave.h"
 #include "windows/shared/MessageWindow.h"
 #include "windows/mainwindow/ConstructionListModel.h"
 #include "windows/editor/ConstructionEditor.h"
@@ -435,8 +436,19 @@ void TfmMaterialsDBSearch::EditTranslations()
 {
     EditDictionary(this, &State);
     TranslateAll();
-    if (dmVaromel != nullptr)
-        Dm().SaveDictionary();
+    if (dmVaromel == nullptr)
+        return;
+    const std::vector<std::string> notSaved = Dm().SaveDictionary();
+    if (notSaved.empty())
+        return;
+    QStringList keys;
+    for (const std::string& key : notSaved)
+        keys << Q(key);
+    ShowError(this, ManualText("DictionaryChangedElsewhere",
+                               "Un autre programme a modifi\u00e9 ces cl\u00e9s du dictionnaire entre-temps ; "
+                               "ses textes sont conserv\u00e9s, les v\u00f4tres n'ont pas \u00e9t\u00e9 "
+                               "enregistr\u00e9s :") +
+                        QLatin1Char('\n') + keys.join(QStringLiteral(", ")));
 }
 
 void TfmMaterialsDBSearch::showEvent(QShowEvent* event)
@@ -707,12 +719,29 @@ void TfmMaterialsDBSearch::DeleteConstruction()
     // The rows refer to the entry: rebuild them before the entry goes.
     FillList(true);
     removed.reset();
-    try {
-        Dm().Materials().SaveModified();
-    } catch (const std::exception& e) {
-        ShowError(this, Q(e.what()));
-    }
+    SaveLibrary();
     SelectVisibleRow(std::min(at, Model->rowCount() - 1));
+}
+
+bool TfmMaterialsDBSearch::SaveLibrary()
+{
+    return SaveLibraryShowingMerges(this, Dm().Materials(), [this] { RefillKeepingSelection(); });
+}
+
+void TfmMaterialsDBSearch::RefillKeepingSelection()
+{
+    const TMatDBRec* row = SelectedRow();
+    const std::string id = row != nullptr && row->Entry != nullptr ? std::string(row->Entry->Id()) : std::string();
+    FillList(true);
+    SelectEntry(id);
+}
+
+void TfmMaterialsDBSearch::SelectEntry(const std::string& id)
+{
+    const TBasicMaterialDB* entry = id.empty() ? nullptr : Dm().Materials().FindEntry(id, false);
+    const int row = entry != nullptr ? Model->VisibleIndexOf(entry) : -1;
+    if (row >= 0)
+        SelectVisibleRow(row);
 }
 
 // ---- construction editor ------------------------------------------------------------
@@ -722,7 +751,7 @@ void TfmMaterialsDBSearch::AddConstruction()
     if (dmVaromel == nullptr || PickMode == kPickConstruction)
         return;
     TMaterialEditInfo info; // no name, no section, every element kind
-    const TBasicMaterialDB* added = nullptr;
+    std::string added;
     if (EditConstruction(this, QStringLiteral("Edit construction"), Options, info)) {
         Dm().SetDefaultCalcOptions(Options);
         if (!info.Sections.empty() && !info.Sections.front().Layers.empty()) {
@@ -732,23 +761,21 @@ void TfmMaterialsDBSearch::AddConstruction()
             entry->Construction().SetText(TOMatdb_construction::pConsref, "Custom");
             entry->Construction().SetConstructionText(SectionsToText(info.Sections));
             entry->SetReadOnly(false);
-            added = entry.get();
+            const std::string id(entry->Id());
             try {
                 Dm().Materials().AddToLibrary(std::move(entry), lcUser);
-                Dm().Materials().SaveModified();
+                added = id;
             } catch (const std::exception& e) {
                 ShowError(this, Q(e.what()));
             }
+            if (!added.empty())
+                SaveLibrary();
             ClearSections(info.Sections);
         }
     }
     ShowOptionsSummary();
     FillList(true);
-    if (added != nullptr) {
-        const int row = Model->VisibleIndexOf(added);
-        if (row >= 0)
-            SelectVisibleRow(row);
-    }
+    SelectEntry(added);
 }
 
 // The report of the selected entry: a stored construction or a catalogue variation,
@@ -778,6 +805,7 @@ void TfmMaterialsDBSearch::ModifyConstruction()
     if (entry == nullptr || entry->KindCode() != mkConstruction)
         return;
     auto* construction = static_cast<TConstructionMaterialDB*>(entry);
+    const std::string id(entry->Id());
     TMaterialEditInfo info;
     info.Name = entry->GetDisplayName({}, Dm().Translater().CurrentLanguageCode());
     TextToSections(Dm().Materials().Lookup(), construction->Construction().ConstructionText(), info.Sections);
@@ -793,18 +821,12 @@ void TfmMaterialsDBSearch::ModifyConstruction()
             Dm().Materials().FindEntry(entry->Id(), false, &fileIndex);
             if (TMaterialsDB* db = Dm().Materials().Library(fileIndex))
                 db->SetModified(true);
-            try {
-                Dm().Materials().SaveModified();
-            } catch (const std::exception& e) {
-                ShowError(this, Q(e.what()));
-            }
+            SaveLibrary();
         }
     }
     ShowOptionsSummary();
     FillList(true);
-    const int again = Model->VisibleIndexOf(entry);
-    if (again >= 0)
-        SelectVisibleRow(again);
+    SelectEntry(id);
 }
 
 void TfmMaterialsDBSearch::HeaderClicked(int column)

@@ -51,6 +51,11 @@ public:
     void FirstFill();
     // Rebuilds the list from the library (filters reset unless kept).
     void FillList(bool keepFilterLists = false);
+    // Saves the library; shows what another program saved meanwhile and what was not saved.
+    bool SaveLibrary();
+    // Fills the list anew with the selected entry (by identifier) selected again where shown.
+    void RefillKeepingSelection();
+    void SelectEntry(const std::string& id);
     // Applies the filter controls; answers the number of listed rows.
     int ApplyFilters();
     // Shows the options summary and repaints the U column.

@@ -10,6 +10,7 @@
 #include "materials/MaterialList.h"
 #include "render/Paint.h"
 #include "windows/shared/NumericEdit.h"
+#include "windows/shared/LibrarySave.h"
 #include "windows/shared/Seams.h"
 #include "windows/shared/UiText.h"
 #include "windows/shared/WindowTranslation.h"
@@ -860,7 +861,6 @@ void TfmMaterialSearch::InspectorOk()
     TSimpleMaterialDesc d = ReadDesc();
     if (!Editing() || !CanSaveMaterial(d, developer))
         return;
-    const TMaterial* saved = nullptr;
     try {
         if (EditState == esNew) {
             d.Material = nullptr;
@@ -868,17 +868,17 @@ void TfmMaterialSearch::InspectorOk()
         } else {
             Library.UpdateSimpleMaterial(d);
         }
-        saved = d.Material;
-        Saved = true;
-        // Written at once through the library's safe writer: a crash later loses nothing.
-        Library.SaveModified();
     } catch (const std::exception& e) {
         ShowError(this, Q(e.what()));
-        if (saved == nullptr)
-            return; // nothing changed: the user may correct and try again
+        return; // nothing changed: the user may correct and try again
     }
+    // Found again by identifier: a merge with another program's save may replace it.
+    const std::string saved = d.Material != nullptr ? d.Material->Identifier : std::string();
+    Saved = true;
     EndEdit();
-    ReloadRows(saved);
+    // Written at once through the library's safe writer: a crash later loses nothing.
+    SaveLibraryShowingMerges(this, Library, [&] { ReloadRows(Library.FindMaterial(saved)); });
+    ReloadRows(Library.FindMaterial(saved));
 }
 
 void TfmMaterialSearch::InspectorCancel()
