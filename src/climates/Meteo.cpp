@@ -289,6 +289,19 @@ TKeyValues TMeteo::WriteValues(TMeteoKeySet keySet) const
     return lines;
 }
 
+namespace {
+
+// A section's lines, to compare one file version of a climate with another.
+std::string SectionText(const TMemIniFileEx& ini, const std::string& section)
+{
+    std::string text;
+    for (const std::string& line : ini.ReadSectionValues(section))
+        text.append(line).push_back('\n');
+    return text;
+}
+
+} // namespace
+
 bool TMeteo::CurrentLayoutSection(const TMemIniFileEx& ini, const std::string& section, int fileVersion)
 {
     return fileVersion >= 2 ||
@@ -314,6 +327,7 @@ void TMeteo::LoadFromSection(TMemIniFileEx& ini, const std::string& section, boo
     ReadValues(ini.ReadSectionValues(section), TMeteoKeySet::Current, modified);
     if (modified)
         WriteToIni(ini);
+    FileSection = SectionText(ini, Id);
 }
 
 void TMeteo::WriteToIni(TMemIniFileEx& ini) const
@@ -328,11 +342,11 @@ void TMeteo::WriteToIni(TMemIniFileEx& ini) const
     }
 }
 
-void TMeteo::Save() const
+bool TMeteo::Save()
 {
     const std::string path = FileName();
     if (!SameText(ExtractFileExt(path), ".CLM"))
-        return;
+        return true;
     const std::string folder = ExtractFilePath(path);
     if (!folder.empty() && !ForceDirectories(folder))
         throw EFileError("Cannot create folder \"" + folder + "\"");
@@ -341,11 +355,22 @@ void TMeteo::Save() const
     const TFileLock lock(path);
     const bool exists = FileExists(path);
     TMemIniFileEx ini = ReadClmFile(path);
+    // The same climate changed by another program since it was read here: its version
+    // stays (a climate it deleted meanwhile is written again).
+    const std::string there = SectionText(ini, Id);
+    if (!FileSection.empty() && !there.empty() && there != FileSection) {
+        bool modified = false;
+        LoadFromSection(ini, Id, modified, 2);
+        return false;
+    }
     if (!exists)
         ini.WriteInteger(kClmVersionSection, kClmVersionKey, 2);
     WriteToIni(ini);
     PauseForTests("climate-save");
     WriteClmFile(ini, path, true);
+    // As the file now holds it, read back (the file's encoding may have changed a text).
+    FileSection = SectionText(ReadClmFile(path), Id);
+    return true;
 }
 
 void TMeteo::RemoveFromFile() const

@@ -94,6 +94,9 @@ public:
     std::string RelHumText;     // "Rel_Hum", kept and written back unchanged
     bool Editable = true;       // false for climates of an encrypted ".MET" file
     int FileIndex = -1;         // index in the owner's file list; invalid: "custom.CLM"
+    // The climate's section ("key=value" lines) as its ".CLM" file held it when the climate
+    // was read or last saved; empty when the file did not hold it.
+    std::string FileSection;
     TMeteoData Data;
 
     TMeteoList* Owner() const { return OwnerList; }
@@ -125,8 +128,11 @@ public:
     // section of the older layout holding this Id ("id") goes, so the climate is there once.
     void WriteToIni(TMemIniFileEx& ini) const;
     // Writes the climate into its ".CLM" file (nothing for other files); a new file
-    // gets the version 2 marker. The old file is kept as ".old". Throws EFileError.
-    void Save() const;
+    // gets the version 2 marker. The old file is kept as ".old". Answers false, and
+    // writes nothing, when another program changed the climate's section in the file
+    // since FileSection (the same climate changed in both): the climate then takes the
+    // file's version. Throws EFileError.
+    bool Save();
     // Takes the climate's section out of its ".CLM" file (nothing for other or missing
     // files): the file before goes into the backup rotation (".old", ".2.old", ...); a file
     // left without climates is retired there instead of being rewritten.

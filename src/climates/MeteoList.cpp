@@ -133,13 +133,18 @@ bool TMeteoList::AddClimate(std::unique_ptr<TMeteo>&& climate)
     return true;
 }
 
-void TMeteoList::UpdateClimate(TMeteo& climate)
+std::unique_ptr<TMeteo> TMeteoList::UpdateClimate(TMeteo& climate)
 {
     if (PositionOf(climate) < 0)
-        return;
+        return nullptr;
+    auto changed = std::make_unique<TMeteo>(climate);
+    const bool saved = climate.Save();
     AddCountry(climate.Country);
     SortByName();
-    climate.Save();
+    if (saved)
+        return nullptr;
+    changed->FileSection.clear();
+    return changed;
 }
 
 void TMeteoList::DeleteClimate(TMeteo& climate)

@@ -65,8 +65,10 @@ public:
     // (the climate is then in the list but not on disk).
     bool AddClimate(std::unique_ptr<TMeteo>&& climate);
     // After a climate of the list changed: registers its country, saves it, sorts.
-    // Nothing for a climate not in the list. Throws EFileError.
-    void UpdateClimate(TMeteo& climate);
+    // Nothing for a climate not in the list. When another program changed the same
+    // climate in the file meanwhile, its version stays and the climate takes it; the
+    // climate as it was changed here comes back then (none otherwise). Throws EFileError.
+    std::unique_ptr<TMeteo> UpdateClimate(TMeteo& climate);
     // Takes a climate of the list out of its file, then out of the list, and frees it.
     // Nothing for a climate not in the list. Throws EFileError.
     void DeleteClimate(TMeteo& climate);

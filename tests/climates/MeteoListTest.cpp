@@ -242,6 +242,43 @@ TEST_F(MeteoListTest, AddUpdateDeleteKeepCustomClmInStep)
     EXPECT_NE(test::ReadFile(custom + ".2.old").find("[ID-A]"), std::string::npos);
 }
 
+// Two programs on one custom.CLM, each having read it before the other saved: a climate
+// changed in one of them is saved; one changed in both keeps the version saved first, and
+// the second program gets its own version back (to offer it as a copy) and shows the
+// file's; one that the other program deleted is written again with the change.
+TEST_F(MeteoListTest, TheSameClimateChangedInTwoProgramsKeepsTheFirstSave)
+{
+    const std::string custom = Dir / "custom/custom.CLM";
+    for (const char* id : {"ID-A", "ID-B", "ID-C"})
+        ASSERT_TRUE(List.AddClimate(MakeClimate(id, std::string(id).substr(3) + "-town", "CH")));
+    TMeteoList other(Dir / "CLM", nullptr, Dir / "custom");
+    bool added = false;
+    ASSERT_TRUE(other.LoadClmFile(custom, nullptr, added));
+    TMeteo& theirs = *other.FindById("ID-A");
+    theirs.SetTexts("A-Stadt", "CH", "", "", "", 1, false);
+    EXPECT_EQ(other.UpdateClimate(theirs), nullptr);
+    other.DeleteClimate(*other.FindById("ID-C"));
+
+    for (const char* id : {"ID-A", "ID-B", "ID-C"})
+        List.FindById(id)->Name += " here";
+    const std::unique_ptr<TMeteo> notSaved = List.UpdateClimate(*List.FindById("ID-A"));
+    ASSERT_NE(notSaved, nullptr);
+    EXPECT_EQ(notSaved->Name, "A-town here");
+    EXPECT_EQ(List.FindById("ID-A")->Name, "A-Stadt");
+    EXPECT_EQ(List.UpdateClimate(*List.FindById("ID-B")), nullptr);
+    EXPECT_EQ(List.UpdateClimate(*List.FindById("ID-C")), nullptr);
+    // Changed once more here, now over the version it shows: saved.
+    List.FindById("ID-A")->Name = "A-Stadt here";
+    EXPECT_EQ(List.UpdateClimate(*List.FindById("ID-A")), nullptr);
+
+    TMeteoList again(Dir / "CLM", nullptr, Dir / "custom");
+    ASSERT_TRUE(again.LoadClmFile(custom, nullptr, added));
+    ASSERT_EQ(again.Count(), 3);
+    EXPECT_EQ(again.FindById("ID-A")->Name, "A-Stadt here");
+    EXPECT_EQ(again.FindById("ID-B")->Name, "B-town here");
+    EXPECT_EQ(again.FindById("ID-C")->Name, "C-town here");
+}
+
 // A custom.CLM in the older layout that stays so (a section that does not read keeps it
 // from being converted) takes saved climates: after every restart each new one, and an old
 // one changed, comes back once with every text it was saved with.

@@ -238,12 +238,35 @@ void TfmMeteoEdit::Confirm()
     Climate.Data = Data;
     try {
         if (dmVaromel != nullptr)
-            dmVaromel->Climates().UpdateClimate(Climate);
+            if (std::unique_ptr<TMeteo> mine = dmVaromel->Climates().UpdateClimate(Climate))
+                OfferCopy(std::move(mine));
     } catch (const std::exception& e) {
         // The changes stay in memory; the file keeps its previous content.
         ShowError(this, Q(e.what()));
     }
     accept();
+}
+
+// Another program changed the same climate meanwhile: its version stays (the climate
+// shows it now); the user's version may be saved as a new climate named as a copy.
+void TfmMeteoEdit::OfferCopy(std::unique_ptr<TMeteo> mine)
+{
+    TMessageRequest request;
+    request.Icon = QMessageBox::Warning;
+    request.Title = DictText("rscWarning", "Avertissement");
+    request.Text = ManualText("ClimateChangedElsewhere",
+                              "Un autre programme a modifi\u00e9 le climat \u00ab %s \u00bb entre-temps. Sa "
+                              "version est conserv\u00e9e ; vos modifications n'ont pas \u00e9t\u00e9 "
+                              "enregistr\u00e9es.")
+                       .replace(QStringLiteral("%s"), Q(mine->Name)) +
+                   QStringLiteral("\n\n") +
+                   ManualText("ClimateSaveAsCopy", "Enregistrer votre version comme nouveau climat ?");
+    request.Buttons = QMessageBox::Yes | QMessageBox::No;
+    if (ShowMessage(this, request) != QMessageBox::Yes)
+        return;
+    const std::string name = mine->Name + " (" + S(ManualText("CopyNameSuffix", "copie")) + ")";
+    mine->SetTexts(name, mine->Country, mine->Canton, mine->ClimateRegion, mine->Situation, mine->Level, true);
+    dmVaromel->Climates().AddClimate(std::move(mine));
 }
 
 bool EditMeteo(QWidget* parent, TMeteo& climate)

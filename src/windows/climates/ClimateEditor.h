@@ -8,6 +8,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -35,6 +37,10 @@ private:
     void CellEdited(int row, int column);
     void Confirm();
     void FillGrid();
+
+    // The user's version of a climate that another program changed too: asks whether it
+    // is saved as a new climate (named as a copy) and adds it to the list when so.
+    void OfferCopy(std::unique_ptr<TMeteo> mine);
 
     TMeteo& Climate;
     TMeteoData Data;

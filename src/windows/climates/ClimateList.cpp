@@ -585,8 +585,16 @@ void TfmMeteos::EditClimate()
     TMeteo* climate = SelectedClimate();
     if (climate == nullptr || !IsUserClimate(*climate))
         return;
+    const int before = dmVaromel != nullptr ? dmVaromel->Climates().Count() : 0;
     if (!EditMeteo(this, *climate))
         return;
+    if (dmVaromel != nullptr && dmVaromel->Climates().Count() != before) {
+        // The user's version was kept as a new climate (another program changed this one):
+        // the list shows it too, the edited climate stays selected.
+        Current = climate;
+        SelectRow(RefreshList());
+        return;
+    }
     ShowClimate(climate);
     Model->RowChanged(Model->RowOf(climate));
 }
