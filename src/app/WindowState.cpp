@@ -47,6 +47,7 @@ pugi::xml_node AppendNamed(pugi::xml_node parent, const std::string& name)
 bool TWindowState::Load(const std::string& path)
 {
     Values.clear();
+    Own.clear();
     pugi::xml_document doc;
     if (!FileExists(path) || !doc.load_file(path.c_str()))
         return false;
@@ -62,8 +63,15 @@ bool TWindowState::Load(const std::string& path)
     return true;
 }
 
-void TWindowState::Save(const std::string& path) const
+void TWindowState::Save(const std::string& path)
 {
+    const TFileLock lock(path);
+    TWindowState file;
+    if (file.Load(path)) {
+        for (const auto& [window, key] : Own)
+            file.Values[window][key] = Values[window][key];
+        Values = std::move(file.Values);
+    }
     pugi::xml_document doc;
     auto decl = doc.append_child(pugi::node_declaration);
     decl.append_attribute("version") = "1.0";
@@ -105,6 +113,7 @@ int TWindowState::GetInt(std::string_view window, std::string_view key, int def)
 void TWindowState::Set(std::string_view window, std::string_view key, std::string_view value)
 {
     Values[std::string(window)][std::string(key)] = std::string(value);
+    Own.emplace(window, key);
 }
 
 } // namespace kivo

@@ -36,5 +36,38 @@ TEST(WindowStateTest, RoundTripAndDamagedFiles)
     EXPECT_TRUE(broken.Empty());
 }
 
+// Two Kivo windows open at once, each saving its state when it closes: the one closing
+// last keeps the values the other saved and wins only with the values it set itself.
+TEST(WindowStateTest, TheLastSaveKeepsTheOtherProgramsValues)
+{
+    test::TTempFolder root;
+    const std::string path = root / "Kivo.conf";
+    TWindowState first;
+    first.Set("fmMaterialsDBSearch", "Placement", "old");
+    first.Set("fmMaterialsDBSearch", "Columns", "old");
+    first.Save(path);
+
+    TWindowState a, b;
+    ASSERT_TRUE(a.Load(path));
+    ASSERT_TRUE(b.Load(path));
+    a.Set("fmMaterialsDBSearch", "Placement", "from A");
+    a.Set("fmTranslate", "Splitter", "from A");
+    a.Save(path);
+    b.Set("fmMaterialsDBSearch", "Columns", "from B");
+    b.Save(path);
+
+    TWindowState after;
+    ASSERT_TRUE(after.Load(path));
+    EXPECT_EQ(after.Get("fmMaterialsDBSearch", "Placement"), "from A");
+    EXPECT_EQ(after.Get("fmTranslate", "Splitter"), "from A");
+    EXPECT_EQ(after.Get("fmMaterialsDBSearch", "Columns"), "from B");
+    EXPECT_EQ(b.Get("fmTranslate", "Splitter"), "from A"); // the saver holds what it wrote
+    // A value set in both: the later save's.
+    a.Set("fmMaterialsDBSearch", "Columns", "from A");
+    a.Save(path);
+    ASSERT_TRUE(after.Load(path));
+    EXPECT_EQ(after.Get("fmMaterialsDBSearch", "Columns"), "from A");
+}
+
 } // namespace
 } // namespace kivo
