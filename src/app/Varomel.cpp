@@ -100,7 +100,10 @@ void TdmVaromel::LoadDictionaryOrFail()
 {
     const std::string path = DataLocations.ProgramFolder() + kDictionaryFileName;
     try {
+        const TFileStamp stamp = FileStampOf(path); // before the bytes: a change between shows later
         Dico = LoadDictionary(path);
+        DicoBase = DictionaryFileBase(Dico, path);
+        DicoBase.Stamp = stamp;
     } catch (const EDictionaryError&) {
         throw;
     } catch (const std::exception& e) {
@@ -160,9 +163,16 @@ std::string TdmVaromel::CreditLine(int language)
     return pattern + ProductName() + " v." + ProductVersion();
 }
 
-void TdmVaromel::SaveDictionary()
+std::vector<std::string> TdmVaromel::SaveDictionary()
 {
-    SaveDictionaryIfAllowed(Dico, DataLocations.ProgramFolder() + kDictionaryFileName, Developer);
+    const std::string path = DataLocations.ProgramFolder() + kDictionaryFileName;
+    if (!Developer || (FileExists(path) && !IsWritable(path, false)))
+        return {}; // a read-only dictionary is the maintainer's way of freezing it
+    try {
+        return SaveDictionaryMerging(Dico, DicoBase, path);
+    } catch (const std::exception&) {
+        return {}; // saving is a convenience for translators; it never stops the program
+    }
 }
 
 // ---- log and splash ----

@@ -15,6 +15,7 @@
 #include "materials/LcaCategories.h"
 #include "materials/MaterialList.h"
 #include "translation/Dictionary.h"
+#include "translation/DictionaryFile.h"
 #include "translation/Translater.h"
 
 #include <functional>
@@ -111,8 +112,10 @@ public:
     // The report footer: "Computerprogramm Kivo v.<version>" for German, "Software …"
     // for English and Italian, "Logiciel …" otherwise; a negative index is the current language.
     std::string CreditLine(int language = -1);
-    // Writes the dictionary back to "dico.kbm" in developer mode (failures ignored).
-    void SaveDictionary();
+    // Writes the dictionary back to "dico.kbm" in developer mode (failures ignored),
+    // taking in what another program saved there since (see SaveDictionaryMerging);
+    // answers the keys whose change here gave way to the other program's.
+    std::vector<std::string> SaveDictionary();
 
     // ---- the loading sequence ----
     // Climates, materials libraries (their errors shown once through `errors`),
@@ -173,6 +176,7 @@ private:
     std::string FtpUpgrade;
     int InstallLanguage = -1;
     TDictionary Dico;
+    TDictionaryFileBase DicoBase; // "dico.kbm" as read or last saved
     std::unique_ptr<TTranslater> Translation;
     std::unique_ptr<TMeteoList> ClimateList;
     std::unique_ptr<TMaterialList> MaterialList;

@@ -492,3 +492,107 @@ bool SaveDictionaryIfAllowed(const TDictionary& dictionary, const std::string& p
 }
 
 } // namespace kivo
+
+namespace kivo {
+namespace {
+
+std::vector<std::string> RecordValues(const TDictionary& dictionary, const TDictRecord& record)
+{
+    std::vector<std::string> values;
+    for (std::size_t i = 0; i < dictionary.Fields().size(); ++i)
+        values.push_back(record.Value(static_cast<int>(i)));
+    return values;
+}
+
+std::string KeyOf(const TDictionary& dictionary, const TDictRecord& record)
+{
+    return LowerCase(record.Value(dictionary.IdentField()));
+}
+
+bool SameColumns(const TDictionary& a, const TDictionary& b)
+{
+    if (a.Fields().size() != b.Fields().size())
+        return false;
+    for (std::size_t i = 0; i < a.Fields().size(); ++i)
+        if (!SameText(a.Fields()[i].Name, b.Fields()[i].Name))
+            return false;
+    return true;
+}
+
+// Takes the file's records into the dictionary (see SaveDictionaryMerging); answers the
+// keys whose change here gives way to the file's.
+std::vector<std::string> MergeFileRecords(TDictionary& dictionary, const TDictionary& file, const TDictionaryFileBase& base)
+{
+    std::vector<std::string> notSaved;
+    const auto setAll = [&dictionary](TDictRecord& record, const std::vector<std::string>& values) {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            dictionary.SetValue(record, static_cast<int>(i), values[i]);
+    };
+    std::unordered_map<std::string, bool> inFile;
+    for (std::size_t r = 0; r < file.RecordCount(); ++r) {
+        const TDictRecord& theirs = file.Record(r);
+        const std::string key = KeyOf(file, theirs);
+        inFile[key] = true;
+        const std::vector<std::string> theirValues = RecordValues(file, theirs);
+        const auto known = base.Records.find(key);
+        TDictRecord* ours = dictionary.Find(key);
+        if (ours == nullptr) {
+            // Deleted here: stays deleted unless the other program changed it meanwhile.
+            if (known == base.Records.end() || known->second != theirValues) {
+                if (known != base.Records.end())
+                    notSaved.push_back(theirs.Value(file.IdentField()));
+                setAll(dictionary.Append(), theirValues);
+            }
+            continue;
+        }
+        const std::vector<std::string> ourValues = RecordValues(dictionary, *ours);
+        if (ourValues == theirValues || (known != base.Records.end() && known->second == theirValues))
+            continue; // the same, or changed here only
+        if (known == base.Records.end() || known->second != ourValues)
+            notSaved.push_back(ours->Value(dictionary.IdentField())); // changed on both sides
+        setAll(*ours, theirValues);
+    }
+    // Records the file no longer holds: deleted there, unless added or changed here.
+    std::vector<const TDictRecord*> gone;
+    for (std::size_t r = 0; r < dictionary.RecordCount(); ++r) {
+        const TDictRecord& ours = dictionary.Record(r);
+        const std::string key = KeyOf(dictionary, ours);
+        const auto known = base.Records.find(key);
+        if (!inFile.contains(key) && known != base.Records.end() && known->second == RecordValues(dictionary, ours))
+            gone.push_back(&ours);
+    }
+    for (const TDictRecord* record : gone)
+        dictionary.Delete(*record);
+    return notSaved;
+}
+
+} // namespace
+
+TDictionaryFileBase DictionaryFileBase(const TDictionary& dictionary, const std::string& path)
+{
+    TDictionaryFileBase base;
+    base.Stamp = FileStampOf(path);
+    for (std::size_t r = 0; r < dictionary.RecordCount(); ++r)
+        base.Records[KeyOf(dictionary, dictionary.Record(r))] = RecordValues(dictionary, dictionary.Record(r));
+    return base;
+}
+
+std::vector<std::string> SaveDictionaryMerging(TDictionary& dictionary, TDictionaryFileBase& base, const std::string& path)
+{
+    const TFileLock lock(path);
+    std::vector<std::string> notSaved;
+    if (FileStampOf(path) != base.Stamp && FileExists(path)) {
+        try {
+            const TDictionary file = LoadDictionary(path);
+            if (SameColumns(file, dictionary) && dictionary.IdentField() >= 0)
+                notSaved = MergeFileRecords(dictionary, file, base);
+        } catch (const EDictionaryError&) {
+            // Not a dictionary any more: it is overwritten, and kept as the backup.
+        }
+    }
+    SaveDictionaryFile(dictionary, path);
+    base = DictionaryFileBase(dictionary, path);
+    return notSaved;
+}
+
+} // namespace kivo

@@ -2,11 +2,14 @@
 // The dictionary file "dico.kbm": the dictionary table with its column and index
 // definitions in a comma-separated text, Windows-1252 on disk, UTF-8 in memory.
 // The byte layout is described at the reader (DictionaryFile.cpp).
+#include "helpers/Files.h"
 #include "translation/Dictionary.h"
 
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace kivo {
 
@@ -41,6 +44,22 @@ void SaveDictionaryFile(const TDictionary& dictionary, const std::string& path);
 // The program's saving rule: writes only in developer mode and only when the file
 // is not read-only; every failure is swallowed. True when the file was written.
 bool SaveDictionaryIfAllowed(const TDictionary& dictionary, const std::string& path, bool developerMode) noexcept;
+
+// The dictionary file as this program read or last saved it: its stamp and each record's
+// values by key (lower case), to see what another program (a second Kivo in developer
+// mode, kivo-cli dict import) changed in it since.
+struct TDictionaryFileBase {
+    TFileStamp Stamp;
+    std::unordered_map<std::string, std::vector<std::string>> Records;
+};
+// The base of a dictionary just read from, or saved to, the file at the path.
+TDictionaryFileBase DictionaryFileBase(const TDictionary& dictionary, const std::string& path);
+// Saves as SaveDictionaryFile, holding the file's lock. When the file is not the base's
+// (another program saved it), its records are taken in by key first: a record added or
+// changed only there comes in, one deleted only there goes, and a record changed on both
+// sides keeps the file's version. Answers the keys whose change here was not saved; the
+// base becomes the saved file's. Throws EFileError.
+std::vector<std::string> SaveDictionaryMerging(TDictionary& dictionary, TDictionaryFileBase& base, const std::string& path);
 
 // A UTF-8 text as the file stores it inside its quotes, in Windows-1252 bytes:
 // "%" -> "%%", CR -> "%c", LF -> "%n", NUL -> "%0", and a character that

@@ -258,6 +258,50 @@ TEST_F(DictionarySaving, WritesOnlyInDeveloperModeAndNeverThrows)
     EXPECT_FALSE(SaveDictionaryIfAllowed(next, Folder + "/no/such/folder/dico.kbm", true));
 }
 
+// Two programs in developer mode with the same dictionary, the second saving after the
+// first: keys added, changed or deleted by only one of them are so in the file; a key
+// changed by both keeps the text saved first and is named as not saved.
+TEST_F(DictionarySaving, ASaveTakesInWhatAnotherProgramSavedMeanwhile)
+{
+    TDictionary start = OneRecord("both", "commun");
+    for (const char* key : {"here", "there", "goneHere", "goneThere"}) {
+        TDictRecord& r = start.Append();
+        start.SetValue(r, start.IdentField(), key);
+        start.SetText(r, "txt0", "avant");
+    }
+    std::ofstream(Path, std::ios::binary | std::ios::trunc) << WriteDictionary(start);
+    const auto text = [](const TDictionary& d, const char* key) {
+        const TDictRecord* r = d.Find(key);
+        return r != nullptr ? d.Text(*r, "txt0") : std::string("(none)");
+    };
+    const auto change = [](TDictionary& d, const char* key, const char* value) { d.SetText(*d.Find(key), "txt0", value); };
+
+    TDictionary first = LoadDictionary(Path), second = LoadDictionary(Path);
+    TDictionaryFileBase firstBase = DictionaryFileBase(first, Path), secondBase = DictionaryFileBase(second, Path);
+    change(first, "there", "du premier");
+    change(first, "both", "du premier");
+    first.Delete(*first.Find("goneThere"));
+    TDictRecord& added = first.Append();
+    first.SetValue(added, first.IdentField(), "addedThere");
+    EXPECT_TRUE(SaveDictionaryMerging(first, firstBase, Path).empty());
+
+    change(second, "here", "du second");
+    change(second, "both", "du second");
+    second.Delete(*second.Find("goneHere"));
+    EXPECT_EQ(SaveDictionaryMerging(second, secondBase, Path), std::vector<std::string>{"both"});
+
+    for (const TDictionary* d : {&second, static_cast<const TDictionary*>(nullptr)}) {
+        const TDictionary saved = LoadDictionary(Path);
+        const TDictionary& look = d != nullptr ? *d : saved;  // in memory as in the file
+        EXPECT_EQ(text(look, "both"), "du premier");
+        EXPECT_EQ(text(look, "here"), "du second");
+        EXPECT_EQ(text(look, "there"), "du premier");
+        EXPECT_EQ(text(look, "goneHere"), "(none)");
+        EXPECT_EQ(text(look, "goneThere"), "(none)");
+        EXPECT_NE(look.Find("addedThere"), nullptr);
+    }
+}
+
 TEST_F(DictionarySaving, MissingFileFailsWithAFileError)
 {
     EXPECT_THROW(LoadDictionary(Folder + "/none.kbm"), EFileError);
