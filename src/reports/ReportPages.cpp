@@ -71,6 +71,41 @@ int WrappedHeight(const QString& s, const QFont& f, int width)
         QFontMetricsF(f).boundingRect(QRectF(0, 0, width, 100000), Qt::TextWordWrap, s).height()));
 }
 
+// A user's text (a project, construction, section or material name) for one line of a
+// page: line breaks, tabs and other control characters become spaces, and the explicit
+// direction marks (embeddings, overrides, isolates) are dropped, so that the text keeps
+// the order its letters give it and no mark of it can turn the texts around it.
+QString OneLine(const QString& s)
+{
+    QString out;
+    out.reserve(s.size());
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+            continue;
+        out += c.category() == QChar::Other_Control || u == 0x2028 || u == 0x2029 ? QChar(u' ') : c;
+    }
+    return out;
+}
+
+// Isolates the text's direction (from its first strong letter) from what surrounds it.
+QString Isolated(const QString& s)
+{
+    return QChar(0x2068) + s + QChar(0x2069);
+}
+
+// A user's text on one line of at most `width`: cut with "…" when longer, and isolated.
+QString FitLine(const std::string& s, const QFont& f, int width)
+{
+    return Isolated(QFontMetricsF(f).elidedText(OneLine(Q(s)), Qt::ElideRight, std::max(width, 0)));
+}
+
+// The width of a text in the font, tenths of a millimetre rounded up.
+int Advance(const QString& s, const QFont& f)
+{
+    return static_cast<int>(std::ceil(QFontMetricsF(f).horizontalAdvance(s)));
+}
+
 QString Lines(const std::string& s)
 {
     QString q = Q(s);
@@ -283,7 +318,7 @@ private:
 
     void ModelTitle(const TMatModel& m)
     {
-        Add(100, [name = Q(m.Name)](QPainter& p, int y) {
+        Add(100, [name = OneLine(Q(m.Name))](QPainter& p, int y) {
                 p.fillRect(QRect(kLeft, y + 10, kWidth, 70), kShade);
                 // A long name gets a smaller font, and is cut only when even that is too wide.
                 int size = kTitle;
@@ -291,7 +326,7 @@ private:
                     size -= 2;
                 const QFont f = Font(size, true);
                 Text(p, kLeft + 15, y + 18 + (kTitle - size) / 2,
-                     QFontMetricsF(f).elidedText(name, Qt::ElideRight, kWidth - 30), f, kAccent);
+                     Isolated(QFontMetricsF(f).elidedText(name, Qt::ElideRight, kWidth - 30)), f, kAccent);
             },
             1);
     }
@@ -356,9 +391,11 @@ private:
         }, 1);
         if (!m.MeteoText.empty())
             Add(m.HumidityText.empty() ? 60 : 110, [this, &m](QPainter& p, int y) {
-                Text(p, kLeft, y + 10, Tx("Meteo") + QStringLiteral(" ") + Q(m.MeteoText), Font(kNormal));
+                const QFont f = Font(kNormal);
+                const QString label = Tx("Meteo") + QStringLiteral(" ");
+                Text(p, kLeft, y + 10, label + FitLine(m.MeteoText, f, kWidth - Advance(label, f)), f);
                 if (!m.HumidityText.empty())
-                    Text(p, kLeft, y + 60, Tx("HumidityRule") + QStringLiteral(" ") + Q(m.HumidityText), Font(kNormal));
+                    Text(p, kLeft, y + 60, Tx("HumidityRule") + QStringLiteral(" ") + Q(m.HumidityText), f);
             });
     }
 
@@ -400,7 +437,7 @@ private:
         const int rowH = 48;
         // Title and table heading.
         Add(130, [this, &s](QPainter& p, int y) {
-                Text(p, kLeft, y + 20, Q(s.Name), Font(kNormal + 4, true));
+                Text(p, kLeft, y + 20, FitLine(s.Name, Font(kNormal + 4, true), kWidth), Font(kNormal + 4, true));
                 const int hy = y + 75;
                 p.fillRect(QRect(kLeft, hy, kWidth, 55), kShade);
                 const QFont f = Font(kTiny, true);
@@ -425,7 +462,7 @@ private:
         {
             const QFontMetricsF metrics(Font(kSmall));
             for (const TMatModelLayer& l : s.Layers)
-                withSource = withSource && metrics.horizontalAdvance(Q(l.CompanyMatName)) <= kColName.W - 10;
+                withSource = withSource && metrics.horizontalAdvance(OneLine(Q(l.CompanyMatName))) <= kColName.W - 10;
         }
         for (const TMatModelLayer& l : s.Layers) {
             Add(rowH, [this, &l, rowH, withSource](QPainter& p, int y) {
@@ -433,8 +470,7 @@ private:
                 p.setPen(QPen(QColor(215, 215, 215), 1));
                 p.drawLine(kLeft, y, kLeft + kWidth, y);
                 Cell(p, kColNo, y, rowH, QString::number(l.LayerId), f);
-                const QString name = QFontMetricsF(f).elidedText(Q(withSource ? l.CompanyMatName : l.MatName),
-                                                                 Qt::ElideRight, kColName.W - 10);
+                const QString name = FitLine(withSource ? l.CompanyMatName : l.MatName, f, kColName.W - 10);
                 Cell(p, kColName, y, rowH, name, f);
                 Cell(p, kColThick, y, rowH, Num(l.Thickness, 2, Sep), f);
                 Cell(p, kColLambda, y, rowH, Num(l.Lambda, 3, Sep), f);
@@ -559,7 +595,7 @@ private:
             Add(rowH * 3 + 10, [&r, rowH, labelW, monthW, factorW](QPainter& p, int y) {
                 p.setPen(QPen(QColor(215, 215, 215), 1));
                 p.drawLine(kLeft, y, kLeft + kWidth, y);
-                QString title = Q(r.Title);
+                QString title = FitLine(r.Title, Font(kTiny, true), kWidth - 300);
                 if (!r.FirstMonth.empty())
                     title += QStringLiteral("  (") + Q(r.FirstMonth) + QStringLiteral(")");
                 Text(p, kLeft, y + 4, title, Font(kTiny, true));
@@ -830,12 +866,14 @@ void TReportDocument::PaintHeader(QPainter& p, int page) const
     const QString pageLine = Fields(Lines(Texts.Text("Report_sheet")), page + 1, total, Header);
     const QString dateLine = Fields(Lines(Texts.Text("Report_Printedthe")), page + 1, total, Header);
     const int top = kPageMargin;
+    // The header's texts end before the logo.
+    const int textW = kWidth - 500 - 20;
     if (page == 0) {
         Text(p, kLeft, top, pageLine, f);
         Text(p, kLeft, top + 38, dateLine, f);
-        Text(p, kLeft, top + 80, Q(Header.Credit), Font(kSmall, true));
-        Text(p, kLeft, top + 118, Q(Header.Owner), f);
-        Text(p, kLeft, top + 156, Q(Header.FileName), f);
+        Text(p, kLeft, top + 80, FitLine(Header.Credit, Font(kSmall, true), textW), Font(kSmall, true));
+        Text(p, kLeft, top + 118, FitLine(Header.Owner, f, textW), f);
+        Text(p, kLeft, top + 156, FitLine(Header.FileName, f, textW), f);
         PaintLogo(p, QRect(kLeft + kWidth - 500, top, 500, 110), Header.Logo);
         Rule(p, top + kFirstHeader - 10, kAccent, 3);
         // The legend of the construction drawings.
@@ -856,13 +894,15 @@ void TReportDocument::PaintHeader(QPainter& p, int page) const
     } else {
         Text(p, kLeft, top, pageLine, f);
         Text(p, kLeft, top + 38, dateLine, f);
-        Text(p, kLeft, top + 80, Lines(Texts.Text("Report_ptoject")) + QStringLiteral(" ") + Q(Header.ProjectName), f);
+        const QString label = OneLine(Lines(Texts.Text("Report_ptoject"))) + QStringLiteral(" ");
+        Text(p, kLeft, top + 80, label + FitLine(Header.ProjectName, f, textW - Advance(label, f)), f);
         PaintLogo(p, QRect(kLeft + kWidth - 500, top, 500, 90), Header.Logo);
         Rule(p, top + kLaterHeader - 20, kAccent, 3);
     }
     // Footer: the credit line and the page number.
     Rule(p, kBottom - 40);
-    Text(p, kLeft, kBottom - 30, Q(Header.Credit), Font(kTiny), kRule);
+    Text(p, kLeft, kBottom - 30, FitLine(Header.Credit, Font(kTiny), kWidth - Advance(pageLine, Font(kTiny)) - 40),
+         Font(kTiny), kRule);
     TextIn(p, QRect(kLeft, kBottom - 30, kWidth, 40), Qt::AlignRight | Qt::AlignTop, pageLine, Font(kTiny), kRule);
 }
 

@@ -3,6 +3,7 @@
 // and the models are cleared when it closes.
 #include "app/Varomel.h"
 #include "reports/ReportModule.h"
+#include "reports/ReportPages.h"
 #include "windows/mainwindow/ConstructionListModel.h"
 #include "windows/mainwindow/MainWindow.h"
 #include "windows/reports/ReportPreview.h"
@@ -15,12 +16,71 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
+#include <string>
+
 namespace kivo {
 
 class ReportPreviewTest : public QObject {
     Q_OBJECT
 
+    // One page of a report of three walls whose names, project name and credit line are
+    // all `name`, at 60 dpi.
+    static QImage Page(TdmVaromel& dm, const std::string& name, int page)
+    {
+        TReportModule module(dm);
+        module.PrepareReport(true);
+        for (int i = 0; i < 3; ++i)
+            if (!module.Models().AddConstructionModel(name, "001[1;0:0.175@GEN_CLAY_BLOCK;0.2@GEN_ROCKWOOL_036;]",
+                                                      dm.DefaultOptions, kUsageWallBit))
+                return {};
+        TReportHeader header;
+        header.Credit = name;
+        header.ProjectName = name;
+        header.PrintDate = "13.12.2026";
+        header.PrintTime = "16:00";
+        const TReportDocument document(module.Models(), module.Texts(), header);
+        return page < document.PageCount() ? ReportPageImage(document, page, 60) : QImage();
+    }
+
 private slots:
+    // Names as users type or paste them: line breaks print as spaces and a right-to-left
+    // override turns nothing around (the pages look as with the plain name); a name of
+    // 5,000 characters is cut inside its band: the logo is as with a short name and
+    // nothing reaches the right margin.
+    void unusualNamesStayInTheirBands()
+    {
+        test::TKivoSandbox sandbox;
+        auto dm = sandbox.StartDataModule();
+        dm->RunLoadingSequence({}, {});
+        const std::string plain = "Maison Suisse 2024";
+        const QImage plainPages[] = {Page(*dm, plain, 0), Page(*dm, plain, 1)};
+        QVERIFY(!plainPages[0].isNull() && !plainPages[1].isNull());
+        for (const std::string& same : {std::string("Maison\nSuisse\r\n2024"), std::string("Maison\tSuisse 2024"),
+                                        std::string("Maison \u202eSuisse\u202c 2024"),
+                                        std::string("Maison \u2067Suisse 2024")})
+            for (int page = 0; page < 2; ++page)
+                QVERIFY2(Page(*dm, same, page) == plainPages[page], same.c_str());
+
+        std::string longName;
+        while (longName.size() < 5000)
+            longName += "Projet tr\xC3\xA8s long ";
+        const double scale = 60.0 / 254.0;
+        const QRect logo(QPoint(static_cast<int>((kPageWidth - kPageMargin - 500) * scale) + 1,
+                                static_cast<int>(kPageMargin * scale)),
+                         QPoint(static_cast<int>((kPageWidth - kPageMargin) * scale) - 1,
+                                static_cast<int>((kPageMargin + 90) * scale)));
+        const int margin = static_cast<int>(std::ceil((kPageWidth - kPageMargin) * scale)) + 2;
+        for (int page = 0; page < 2; ++page) {
+            const QImage image = Page(*dm, longName, page);
+            QCOMPARE(image.copy(logo), plainPages[page].copy(logo));
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = margin; x < image.width(); ++x)
+                    if (image.pixel(x, y) != qRgb(255, 255, 255))
+                        QFAIL(qPrintable(QStringLiteral("ink beyond the margin on page %1 at %2,%3").arg(page + 1).arg(x).arg(y)));
+        }
+    }
+
     void printShowsTheSelectedConstruction()
     {
         test::TKivoSandbox sandbox;
