@@ -79,7 +79,9 @@ QString OneLine(const QString& s)
 {
     QString out;
     out.reserve(s.size());
-    for (const QChar c : s) {
+    QString text = s;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); // one line break, one space
+    for (const QChar c : text) {
         const char16_t u = c.unicode();
         if ((u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
             continue;

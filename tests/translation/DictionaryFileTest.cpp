@@ -290,15 +290,14 @@ TEST_F(DictionarySaving, ASaveTakesInWhatAnotherProgramSavedMeanwhile)
     second.Delete(*second.Find("goneHere"));
     EXPECT_EQ(SaveDictionaryMerging(second, secondBase, Path), std::vector<std::string>{"both"});
 
-    for (const TDictionary* d : {&second, static_cast<const TDictionary*>(nullptr)}) {
-        const TDictionary saved = LoadDictionary(Path);
-        const TDictionary& look = d != nullptr ? *d : saved;  // in memory as in the file
-        EXPECT_EQ(text(look, "both"), "du premier");
-        EXPECT_EQ(text(look, "here"), "du second");
-        EXPECT_EQ(text(look, "there"), "du premier");
-        EXPECT_EQ(text(look, "goneHere"), "(none)");
-        EXPECT_EQ(text(look, "goneThere"), "(none)");
-        EXPECT_NE(look.Find("addedThere"), nullptr);
+    const TDictionary saved = LoadDictionary(Path);
+    for (const TDictionary* look : {static_cast<const TDictionary*>(&second), &saved}) { // in memory as in the file
+        EXPECT_EQ(text(*look, "both"), "du premier");
+        EXPECT_EQ(text(*look, "here"), "du second");
+        EXPECT_EQ(text(*look, "there"), "du premier");
+        EXPECT_EQ(text(*look, "goneHere"), "(none)");
+        EXPECT_EQ(text(*look, "goneThere"), "(none)");
+        EXPECT_NE(look->Find("addedThere"), nullptr);
     }
 }
 

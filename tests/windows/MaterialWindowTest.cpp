@@ -303,7 +303,7 @@ private slots:
             QCOMPARE(saved->Lambda, e.Lambda);
         }
         QVERIFY(ByName(*fresh, "Chanvre commun") == nullptr);
-        QCOMPARE(QString::fromStdString(ByName(*fresh, "Chanvre d'ailleurs")->Entry->Id()), Q(shared));
+        QCOMPARE(Q(ByName(*fresh, "Chanvre d'ailleurs")->Entry->Id()), Q(shared));
     }
 
     // Year and life-cycle filters narrow the list; headers sort numbers as numbers.

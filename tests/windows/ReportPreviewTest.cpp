@@ -32,7 +32,7 @@ class ReportPreviewTest : public QObject {
         module.PrepareReport(true);
         for (int i = 0; i < 3; ++i)
             if (!module.Models().AddConstructionModel(name, "001[1;0:0.175@GEN_CLAY_BLOCK;0.2@GEN_ROCKWOOL_036;]",
-                                                      dm.DefaultOptions, kUsageWallBit))
+                                                      dm.CalcOptions(), kUsageWallBit))
                 return {};
         TReportHeader header;
         header.Credit = name;
