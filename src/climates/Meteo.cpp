@@ -373,13 +373,20 @@ bool TMeteo::Save()
     return true;
 }
 
-void TMeteo::RemoveFromFile() const
+bool TMeteo::RemoveFromFile()
 {
     const std::string path = FileName();
     if (!SameText(ExtractFileExt(path), ".CLM") || !FileExists(path))
-        return;
+        return true;
     const TFileLock lock(path);
     TMemIniFileEx ini = ReadClmFile(path);
+    // Changed by another program since it was read here: its version stays, and shows.
+    const std::string there = SectionText(ini, Id);
+    if (!FileSection.empty() && !there.empty() && there != FileSection) {
+        bool modified = false;
+        LoadFromSection(ini, Id, modified, 2);
+        return false;
+    }
     ini.EraseSection(Id);
     const auto sections = ini.ReadSections();
     const bool climatesLeft = std::any_of(sections.begin(), sections.end(),
@@ -390,6 +397,7 @@ void TMeteo::RemoveFromFile() const
         WriteClmFile(ini, path, true);
     else
         RetireClimateFile(path);
+    return true;
 }
 
 double TMeteo::AnnualMeanTemperature() const

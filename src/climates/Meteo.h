@@ -135,9 +135,10 @@ public:
     bool Save();
     // Takes the climate's section out of its ".CLM" file (nothing for other or missing
     // files): the file before goes into the backup rotation (".old", ".2.old", ...); a file
-    // left without climates is retired there instead of being rewritten.
-    // Throws EFileError.
-    void RemoveFromFile() const;
+    // left without climates is retired there instead of being rewritten. Answers false,
+    // and deletes nothing, when another program changed the section since FileSection:
+    // the climate then takes the file's version. Throws EFileError.
+    bool RemoveFromFile();
     // Day-weighted mean of the monthly temperatures over a 365-day year, °C.
     double AnnualMeanTemperature() const;
 

@@ -147,13 +147,18 @@ std::unique_ptr<TMeteo> TMeteoList::UpdateClimate(TMeteo& climate)
     return changed;
 }
 
-void TMeteoList::DeleteClimate(TMeteo& climate)
+bool TMeteoList::DeleteClimate(TMeteo& climate)
 {
     const int index = PositionOf(climate);
     if (index < 0)
-        return;
-    climate.RemoveFromFile();
+        return false;
+    if (!climate.RemoveFromFile()) {
+        AddCountry(climate.Country);
+        SortByName();
+        return false;
+    }
     Extract(index);
+    return true;
 }
 
 void TMeteoList::Clear()

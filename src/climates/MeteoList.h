@@ -70,8 +70,9 @@ public:
     // climate as it was changed here comes back then (none otherwise). Throws EFileError.
     std::unique_ptr<TMeteo> UpdateClimate(TMeteo& climate);
     // Takes a climate of the list out of its file, then out of the list, and frees it.
-    // Nothing for a climate not in the list. Throws EFileError.
-    void DeleteClimate(TMeteo& climate);
+    // Nothing for a climate not in the list. False, the climate staying with the file's
+    // version, when another program changed it meanwhile. Throws EFileError.
+    bool DeleteClimate(TMeteo& climate);
     // Frees every climate and empties the climate and file lists.
     void Clear();
     // Orders the climates by Name, ignoring case (stable).

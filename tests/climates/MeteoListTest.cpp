@@ -245,11 +245,12 @@ TEST_F(MeteoListTest, AddUpdateDeleteKeepCustomClmInStep)
 // Two programs on one custom.CLM, each having read it before the other saved: a climate
 // changed in one of them is saved; one changed in both keeps the version saved first, and
 // the second program gets its own version back (to offer it as a copy) and shows the
-// file's; one that the other program deleted is written again with the change.
+// file's; one that the other program deleted is written again with the change, and one
+// that it changed is not deleted here but shows the other program's version.
 TEST_F(MeteoListTest, TheSameClimateChangedInTwoProgramsKeepsTheFirstSave)
 {
     const std::string custom = Dir / "custom/custom.CLM";
-    for (const char* id : {"ID-A", "ID-B", "ID-C"})
+    for (const char* id : {"ID-A", "ID-B", "ID-C", "ID-D"})
         ASSERT_TRUE(List.AddClimate(MakeClimate(id, std::string(id).substr(3) + "-town", "CH")));
     TMeteoList other(Dir / "CLM", nullptr, Dir / "custom");
     bool added = false;
@@ -257,6 +258,8 @@ TEST_F(MeteoListTest, TheSameClimateChangedInTwoProgramsKeepsTheFirstSave)
     TMeteo& theirs = *other.FindById("ID-A");
     theirs.SetTexts("A-Stadt", "CH", "", "", "", 1, false);
     EXPECT_EQ(other.UpdateClimate(theirs), nullptr);
+    other.FindById("ID-D")->Name = "D-Stadt";
+    EXPECT_EQ(other.UpdateClimate(*other.FindById("ID-D")), nullptr);
     other.DeleteClimate(*other.FindById("ID-C"));
 
     for (const char* id : {"ID-A", "ID-B", "ID-C"})
@@ -267,16 +270,22 @@ TEST_F(MeteoListTest, TheSameClimateChangedInTwoProgramsKeepsTheFirstSave)
     EXPECT_EQ(List.FindById("ID-A")->Name, "A-Stadt");
     EXPECT_EQ(List.UpdateClimate(*List.FindById("ID-B")), nullptr);
     EXPECT_EQ(List.UpdateClimate(*List.FindById("ID-C")), nullptr);
+    EXPECT_FALSE(List.DeleteClimate(*List.FindById("ID-D")));
+    ASSERT_NE(List.FindById("ID-D"), nullptr);
+    EXPECT_EQ(List.FindById("ID-D")->Name, "D-Stadt");
     // Changed once more here, now over the version it shows: saved.
     List.FindById("ID-A")->Name = "A-Stadt here";
     EXPECT_EQ(List.UpdateClimate(*List.FindById("ID-A")), nullptr);
 
     TMeteoList again(Dir / "CLM", nullptr, Dir / "custom");
     ASSERT_TRUE(again.LoadClmFile(custom, nullptr, added));
-    ASSERT_EQ(again.Count(), 3);
+    ASSERT_EQ(again.Count(), 4);
     EXPECT_EQ(again.FindById("ID-A")->Name, "A-Stadt here");
     EXPECT_EQ(again.FindById("ID-B")->Name, "B-town here");
     EXPECT_EQ(again.FindById("ID-C")->Name, "C-town here");
+    EXPECT_EQ(again.FindById("ID-D")->Name, "D-Stadt");
+    // Deleted once it shows the file's version.
+    EXPECT_TRUE(List.DeleteClimate(*List.FindById("ID-D")));
 }
 
 // A custom.CLM in the older layout that stays so (a section that does not read keeps it

@@ -401,6 +401,59 @@ private slots:
         dm->LoadClimates();
         QVERIFY(dm->Climates().FindById(id) == nullptr);
     }
+
+    // Another program saves the same climate while the window edits it: the file keeps the
+    // other program's version and the window shows it; the user is told and, answering
+    // yes, finds their version as a new climate beside it, in the list and in the file.
+    void aClimateChangedElsewhereKeepsBothVersions()
+    {
+        test::TKivoSandbox sandbox;
+        QStringList shown;
+        SetMessageAnswerer([&shown](const TMessageRequest& r) {
+            shown << r.Text;
+            return QMessageBox::Yes;
+        });
+        auto dm = sandbox.StartDataModule();
+        dm->LoadClimates();
+        TMeteo* climate = AddUserClimate(*dm, "Lausanne-Ville");
+        const std::string id = climate->Id;
+        const std::string folder = dm->GetDataFolder(TDataFolderKind::CustomClimates);
+        const std::string custom = folder + "custom.CLM";
+        const auto otherProgram = [&] {
+            auto list = std::make_unique<TMeteoList>(S(sandbox.Program()) + "CLM/", nullptr, folder);
+            bool added = false;
+            list->LoadClmFile(custom, nullptr, added);
+            return list;
+        };
+        {
+            const auto other = otherProgram();
+            TMeteo& theirs = *other->FindById(id);
+            theirs.SetTexts("Lausanne-Ouchy", "CH", "VD", "Plateau", "Lac", 1, false);
+            QVERIFY(other->UpdateClimate(theirs) == nullptr);
+        }
+
+        TfmMeteos window;
+        window.show();
+        window.SelectRow(window.ListModel()->RowOf(climate));
+        WhenOpen<TfmMeteoEdit>([](TfmMeteoEdit& w) {
+            w.findChild<QLineEdit*>(QStringLiteral("edCity"))->setText(QStringLiteral("Lausanne-Pully"));
+            w.findChild<QPushButton*>(QStringLiteral("bb__Ok"))->click();
+        });
+        window.EditClimate();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(shown[0].contains(QStringLiteral("Lausanne-Pully")), qPrintable(shown[0]));
+        QCOMPARE(climate->Name, std::string("Lausanne-Ouchy"));
+        const QStringList names = Names(*window.ListModel());
+        QVERIFY2(names.contains(QStringLiteral("Lausanne-Ouchy")) && names.contains(QStringLiteral("Lausanne-Pully (copie)")),
+                 qPrintable(names.join(QLatin1Char('|'))));
+
+        const auto after = otherProgram();
+        QCOMPARE(after->FindById(id)->Name, std::string("Lausanne-Ouchy"));
+        const int copy = after->IndexOfName("Lausanne-Pully (copie)");
+        QVERIFY(copy >= 0);
+        QVERIFY(after->Items(copy).Id != id);
+        QCOMPARE(after->Items(copy).Data.TeMth[1], 1.0);
+    }
 };
 
 KIVO_WINDOW_TEST(ClimateWindowsTest);

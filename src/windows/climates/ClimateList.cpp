@@ -563,7 +563,16 @@ void TfmMeteos::DeleteClimate()
     if (Current == climate)
         Current = nullptr;
     try {
-        dmVaromel->Climates().DeleteClimate(*climate);
+        if (!dmVaromel->Climates().DeleteClimate(*climate)) {
+            // Another program changed it meanwhile: it stays, as that program saved it.
+            Current = climate;
+            SelectRow(RefreshList());
+            ShowError(this, ManualText("ClimateKeptChangedElsewhere",
+                                       "Un autre programme a modifi\u00e9 le climat \u00ab %s \u00bb entre-temps : "
+                                       "il n'est pas effac\u00e9.")
+                                .replace(QStringLiteral("%s"), Q(climate->Name)));
+            return;
+        }
     } catch (const std::exception& e) {
         // The climate stays in the list; its file could not be rewritten.
         ShowError(this, Q(e.what()));
