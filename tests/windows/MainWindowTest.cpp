@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QApplication>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include "materials/MaterialList.h"
@@ -293,6 +294,46 @@ private slots:
         QCOMPARE(Model()->rowCount(), before - 1);
         QVERIFY(Dm->Materials().FindEntry(id, false) == nullptr);
         QVERIFY(QFile::exists(Q(Dm->Materials().CustomLibraryPath())));
+    }
+
+    // kivo-cli saves a construction into the custom library while the window is open: the
+    // window's next save (a deletion here) keeps it, and the list shows it at once.
+    void aSaveShowsWhatAnotherProgramSavedMeanwhile()
+    {
+        const std::string text(
+            static_cast<const TConstructionMaterialDB*>(Model()->RowAt(0)->Entry)->Construction().ConstructionText());
+        auto entry = std::make_unique<TConstructionMaterialDB>();
+        entry->InitNew("Mur à effacer", "");
+        entry->Information().SetElementFlags(kUsageWall);
+        entry->Construction().SetConstructionText(text);
+        const TBasicMaterialDB* added = entry.get();
+        Dm->Materials().AddToLibrary(std::move(entry), lcUser);
+        Dm->Materials().SaveModified();
+        Window->FillList(true);
+
+        const QString otherId = QStringLiteral("0F8C2B5E-1D2A-4C3B-9E4F-0000000000D1");
+        const QString csv = Sandbox->User() + QStringLiteral("other.csv");
+        QFile table(csv);
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        table.write(QStringLiteral("id,information.wall,information.name1.text,construction.Construction\r\n"
+                                   "%1,1,Mur d'ailleurs,%2\r\n")
+                        .arg(otherId, Q(text))
+                        .toUtf8());
+        table.close();
+        QProcess cli;
+        cli.start(QStringLiteral(KIVO_BIN_DIR "/kivo-cli"),
+                  {QStringLiteral("library"), QStringLiteral("import"), QStringLiteral("--table"),
+                   QStringLiteral("construction"), QStringLiteral("--csv"), csv, QStringLiteral("--file"),
+                   Q(Dm->Materials().CustomLibraryPath())});
+        QVERIFY(cli.waitForFinished(60000));
+        QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+        QVERIFY(!Names().contains(QStringLiteral("Mur d'ailleurs")));
+
+        Window->SelectVisibleRow(Model()->VisibleIndexOf(added));
+        Find<QAction>("ac__ConstructionDelete")->trigger();
+        QVERIFY2(Names().contains(QStringLiteral("Mur d'ailleurs")), qPrintable(Names().join(QLatin1Char('|'))));
+        QVERIFY(!Names().contains(QStringLiteral("Mur à effacer")));
+        QVERIFY(Dm->Materials().FindEntry(S(otherId), false) != nullptr);
     }
 };
 
