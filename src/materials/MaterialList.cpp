@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 
 namespace kivo {
 
@@ -246,10 +247,20 @@ const TMaterialList::TIndex<TMaterial*>& TMaterialList::AliasIndex() const
 
 void TMaterialList::RemoveMaterialsOf(const TBasicMaterialDB& entry)
 {
-    const auto before = fMaterials.size();
-    std::erase_if(fMaterials, [&](const auto& m) { return m->Entry == &entry; });
-    if (fMaterials.size() != before)
-        RebuildIndexes();
+    TakeMaterialsOf(entry);
+}
+
+std::vector<std::unique_ptr<TMaterial>> TMaterialList::TakeMaterialsOf(const TBasicMaterialDB& entry)
+{
+    std::vector<std::unique_ptr<TMaterial>> taken;
+    const auto from = std::stable_partition(fMaterials.begin(), fMaterials.end(),
+                                            [&](const auto& m) { return m->Entry != &entry; });
+    if (from == fMaterials.end())
+        return taken;
+    std::move(from, fMaterials.end(), std::back_inserter(taken));
+    fMaterials.erase(from, fMaterials.end());
+    RebuildIndexes();
+    return taken;
 }
 
 void TMaterialList::BuildMaterials(const TSimpleMaterialDB& entry)
@@ -439,14 +450,18 @@ const TBasicMaterialDB* TMaterialList::AddCopyToLibrary(const TBasicMaterialDB& 
     if (!copy)
         throw EMaterialListError("Unable to copy entry " + std::string(entry.Id()));
     // Every identifier anew (the materials are indexed by the layers' ones), then given
-    // back where it was emptied.
+    // back where it was emptied; no alias, which the original keeps for itself.
     copy->SetId({});
     if (auto* simple = dynamic_cast<TSimpleMaterialDB*>(copy.get()))
-        for (int i = 0; i < simple->LayerCount(); ++i)
+        for (int i = 0; i < simple->LayerCount(); ++i) {
             simple->Layer(i)->SetId({});
+            simple->Layer(i)->SetText(TOMatdb_layer::pAliases, {});
+        }
     if (auto* btk = dynamic_cast<TBTKMaterialDB*>(copy.get()))
-        for (int i = 0; i < btk->VariationCount(); ++i)
+        for (int i = 0; i < btk->VariationCount(); ++i) {
             btk->Variation(i)->SetId({});
+            btk->Variation(i)->SetText(TOMatdb_variation::pAliases, {});
+        }
     copy->EnsureIds();
     TArrayOfOMatDB& names = copy->Information().Names();
     for (int i = 0; i < names.Count(); ++i) {
@@ -766,20 +781,19 @@ void TMaterialList::TakeInMerge(TMaterialsDB& db)
     if (!merge.FileChanged)
         return;
     // The entries that left lose their materials and index places; those that came get theirs.
-    for (const auto& gone : merge.Left) {
-        RemoveMaterialsOf(*gone);
-        UnindexEntry(*gone);
-    }
-    for (const auto& gone : merge.Unsaved) {
-        RemoveMaterialsOf(*gone);
-        UnindexEntry(*gone);
-    }
+    TSaveConflict conflict;
+    // Their materials leave the library but stay alive with them: a window (the editor's
+    // layers, a material list) may point at them until it shows the library anew.
+    for (const auto* list : {&merge.Left, &merge.Unsaved})
+        for (const auto& gone : *list) {
+            std::ranges::move(TakeMaterialsOf(*gone), std::back_inserter(conflict.RetiredMaterials));
+            UnindexEntry(*gone);
+        }
     for (const TBasicMaterialDB* came : merge.Came) {
         IndexEntry(*came, db);
         if (const auto* simple = dynamic_cast<const TSimpleMaterialDB*>(came))
             BuildMaterials(*simple);
     }
-    TSaveConflict conflict;
     conflict.Path = PathOfLibrary(&db);
     conflict.Unsaved = std::move(merge.Unsaved);
     conflict.Retired = std::move(merge.Left);

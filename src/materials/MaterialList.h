@@ -95,6 +95,8 @@ struct TSaveConflict {
     // Entries that the file's versions replaced or that it no longer holds: out of the
     // library, kept alive here until the windows that may point at them have shown it anew.
     std::vector<std::unique_ptr<TBasicMaterialDB>> Retired;
+    // The materials of the entries that left (of Unsaved and Retired), kept alive likewise.
+    std::vector<std::unique_ptr<TMaterial>> RetiredMaterials;
 };
 
 class TMaterialList {
@@ -175,8 +177,8 @@ public:
         return db != nullptr ? AdoptEntry(*db, std::move(entry)) : -1;
     }
     // Adds a copy of the entry to the library file at the path (custom or project library):
-    // new identifiers for the entry and its layers or variations, and each of its names
-    // followed by the suffix; answers the copy. Throws as AddToLibrary, and
+    // new identifiers for the entry and its layers or variations, no aliases, and each of
+    // its names followed by the suffix; answers the copy. Throws as AddToLibrary, and
     // EMaterialListError when the entry cannot be copied or the path is no such library.
     const TBasicMaterialDB* AddCopyToLibrary(const TBasicMaterialDB& entry, std::string_view nameSuffix,
                                              std::string_view libraryPath);
@@ -318,6 +320,8 @@ private:
     void IndexEntry(const TBasicMaterialDB& entry, const TMaterialsDB& db);
     void UnindexEntry(const TBasicMaterialDB& entry);
     void RemoveMaterialsOf(const TBasicMaterialDB& entry);
+    // Takes the entry's materials out of the library and hands them over.
+    std::vector<std::unique_ptr<TMaterial>> TakeMaterialsOf(const TBasicMaterialDB& entry);
     // Brings the indexes and materials in step with what a save merged into the file object.
     void TakeInMerge(TMaterialsDB& db);
     void RebuildIndexes();

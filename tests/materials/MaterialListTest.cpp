@@ -587,6 +587,49 @@ TEST(MaterialList, RemovingAnEntryTakesItsMaterialsAlong)
     EXPECT_EQ(l.list->RemoveFromLibrary(e), nullptr);
 }
 
+// Two programs change the same material: the second save keeps the first program's
+// version, the second's comes back (its material still valid for the windows that show
+// it) and is saved as a copy with identifiers of its own and no alias.
+TEST(MaterialList, AMaterialChangedInTwoProgramsIsKeptAndCopied)
+{
+    TFolders f;
+    const std::string path = f.User("MaterialsDBCustom.cel");
+    Spit(path, Catalogue("", 0, 0, Simple(Id(1), Id(11), "Masonry", kBrickRecords, "<name lang=\"fr\">Brique</name>", "BRK")));
+    TLoaded first = Load(f), second = Load(f);
+    const auto setLambda = [](TMaterialList& list, double lambda) {
+        TSimpleMaterialDesc d = MaterialDesc(*list.FindMaterial("BRK"));
+        d.Lambda = lambda;
+        list.UpdateSimpleMaterial(d);
+        list.SaveModified();
+    };
+    setLambda(*first.list, 0.5);
+    EXPECT_TRUE(first.list->TakeSaveMerges().empty());
+    const TMaterial* shown = second.list->FindMaterial("BRK");
+    setLambda(*second.list, 0.6);
+    std::vector<TSaveConflict> merges = second.list->TakeSaveMerges();
+    ASSERT_EQ(merges.size(), 1u);
+    ASSERT_EQ(merges[0].Unsaved.size(), 1u);
+    EXPECT_EQ(merges[0].Path, path);
+    EXPECT_EQ(shown->Lambda, 0.6); // alive until the windows have shown the library anew
+    EXPECT_EQ(second.list->FindMaterial("BRK")->Lambda, 0.5);
+
+    const TBasicMaterialDB* copy = second.list->AddCopyToLibrary(*merges[0].Unsaved[0], " (copy)", merges[0].Path);
+    const std::string copyId(copy->Id());
+    EXPECT_FALSE(SameText(copyId, Id(1)));
+    second.list->SaveModified();
+    const TLoaded again = Load(f);
+    EXPECT_EQ(again.list->FindMaterial("BRK")->Lambda, 0.5);
+    const TBasicMaterialDB* back = again.list->FindEntry(copyId, false);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetDisplayName({}, "fr"), "Brique (copy)");
+    const auto& layer = *static_cast<const TSimpleMaterialDB*>(back)->Layer(0);
+    EXPECT_FALSE(SameText(layer.Id(), Id(11)));
+    EXPECT_TRUE(layer.GetText(TOMatdb_layer::pAliases).empty());
+    const TMaterial* copied = again.list->FindMaterial(layer.Id());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->Lambda, 0.6);
+}
+
 TEST(MaterialList, FailingSaveNamesTheLibrary)
 {
     TFolders f;
