@@ -67,15 +67,16 @@ TDictionary Dictionary(int version)
 
 // What one version of the three files is, in memory and as bytes.
 struct TVersion {
-    TMaterialsDB Library;
+    std::string LibrarySource;
     TMemIniFileEx Climates{""};
     TDictionary Dico;
     std::string LibraryBytes, ClimateBytes, DictionaryBytes;
 
-    explicit TVersion(int v)
+    explicit TVersion(int v) : LibrarySource(LibraryText(v))
     {
-        EXPECT_EQ(Library.LoadFromText(LibraryText(v), "crash"), mdbOk) << Library.LastError();
-        LibraryBytes = Library.ComposeDocument();
+        TMaterialsDB library;
+        EXPECT_EQ(library.LoadFromText(LibrarySource, "crash"), mdbOk) << library.LastError();
+        LibraryBytes = library.ComposeDocument();
         Climates = ClimateIni(v);
         ClimateBytes = ClimateTextToBytes(Climates.GetText());
         Dico = Dictionary(v);
@@ -90,8 +91,12 @@ struct TPaths {
 // One save of each file, as the program saves them.
 void SaveAll(TVersion& v, const TPaths& p)
 {
-    if (v.Library.SaveToFile(p.Library) != mdbOk) {
-        std::fprintf(stderr, "%s\n", v.Library.LastError().c_str());
+    // A library object that read or saved the file would take in the other version's
+    // entries there (as a program does with another program's save): each save starts
+    // from the version's text, so that the file holds one version or the other.
+    TMaterialsDB library;
+    if (library.LoadFromText(v.LibrarySource, "crash") != mdbOk || library.SaveToFile(p.Library) != mdbOk) {
+        std::fprintf(stderr, "%s\n", library.LastError().c_str());
         ::_exit(3);
     }
     WriteClmFile(v.Climates, p.Climates, true);
