@@ -287,7 +287,10 @@ TEST(CliCalc, LibraryMaterialsAndStoredEntries)
     EXPECT_NEAR(e[0]["u"].get<double>(), 1 / (0.10 + 0.175 / 0.44 + 0.12 / 0.035 + 0.04), 1e-12);
     const TCliRun asWall = RunCli({"calc", "--library-folder", kGood, "--element", "wall", "--entry",
                                    "A0000000-0000-4000-8000-000000000003"});
-    EXPECT_NE(asWall.out.find("EN ISO 6946, wall, against exterior air: Rsi 0.130"), std::string::npos) << asWall.out;
+    // The setting line names the user's default climate when an earlier run of the test
+    // program gave the shared user folder one: the element and Rsi are what count here.
+    EXPECT_NE(asWall.out.find("EN ISO 6946, wall, against exterior air"), std::string::npos) << asWall.out;
+    EXPECT_NE(asWall.out.find("Rsi 0.130, Rse 0.040"), std::string::npos) << asWall.out;
     EXPECT_NE(asWall.out.find("Entry A0000000-0000-4000-8000-000000000003 \"Mur en briques isolé\""),
               std::string::npos);
 
