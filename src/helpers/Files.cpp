@@ -359,19 +359,27 @@ struct TTempBeside {
 // Writes the bytes to a new temporary file beside the path (path + ".tmp" + 8 hex
 // digits), with the mode of the file at the path when there is one, and flushes it to
 // disk. Stale temporary files of earlier saves of the path go first.
-void WriteTempBeside(const std::string& path, std::string_view bytes, TTempBeside& out)
+// Sweeps the stale temporary files of `path` (path + ".tmp" + 8 hex digits, unlocked),
+// then creates a new one for writing (0666 under the user's umask, like any new file);
+// answers its descriptor, its name in temp, and its lock in lock.
+int CreateTempBeside(const std::string& path, std::string& temp, int& lock)
 {
     SweepStaleTemporaries(ExtractFilePath(path), ExtractFileName(path) + ".tmp", 8);
-    std::string& temp = out.Path;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
         temp = path + ".tmp" + RandomSuffix();
-        // 0666 under the user's umask, like any new file; an existing file's mode is kept below.
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt == 10))
             ThrowFileError("Cannot create file \"" + path + "\"", errno);
     }
-    out.Lock = LockTemporary(fd);
+    lock = LockTemporary(fd);
+    return fd;
+}
+
+void WriteTempBeside(const std::string& path, std::string_view bytes, TTempBeside& out)
+{
+    std::string& temp = out.Path;
+    int fd = CreateTempBeside(path, temp, out.Lock);  // an existing file's mode is kept below
     try {
         struct stat st{};
         if (StatPath(path, st) && S_ISREG(st.st_mode))
@@ -433,17 +441,9 @@ void KeepBackup(const std::string& path, std::string_view ext, int generations)
     // not a hard link: a later rewrite of the file in place must not reach its backup.
     // The copy is locked while it exists, and copies left by a killed save are swept
     // first, as the saves' own temporary files are.
-    SweepStaleTemporaries(ExtractFilePath(backupPath), ExtractFileName(backupPath) + ".tmp", 8);
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temp = backupPath + ".tmp" + RandomSuffix();
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt == 10))
-            ThrowFileError("Cannot create file \"" + temp + "\"", errno);
-    }
-    const int lock = LockTemporary(fd);
-    ::close(fd);
+    int lock = -1;
+    ::close(CreateTempBeside(backupPath, temp, lock));
     struct TUnlock {
         int Fd;
         ~TUnlock()
