@@ -33,9 +33,15 @@ for calls in rename,renameat,renameat2 unlink,unlinkat; do
   n=1
   while :; do
     rm -rf "$d/app" "$d/w"; cp -a "$d/old" "$d/app"; cp -a "$d/work" "$d/w"
-    if strace -qq -o /dev/null -e "inject=$calls:signal=KILL:when=$n" \
-         "$update" "$d/w/Kivo-upgrade.lock" "$d/app/kivo" "$d/w" "$pub" "Kivo/9.0.0/Kivo.9.0.0.zip" >/dev/null 2>&1; then
+    # The leak checker of a sanitizer build cannot run under a tracer: off for this run.
+    rc=0
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -qq -o /dev/null -e "inject=$calls:signal=KILL:when=$n" \
+      "$update" "$d/w/Kivo-upgrade.lock" "$d/app/kivo" "$d/w" "$pub" "Kivo/9.0.0/Kivo.9.0.0.zip" >"$d/run.log" 2>&1 || rc=$?
+    if [ "$rc" -eq 0 ]; then
       break  # this run was never killed: every moment of this kind is covered
+    fi
+    if [ "$rc" -ne 137 ]; then
+      echo "kivo-update failed (exit $rc) without being killed, before $calls call $n:"; cat "$d/run.log"; exit 1
     fi
     runs=$((runs + 1))
     rm -f "$d/w/update.bin" "$d/w/update.bin.sig"  # the next start can only repair
