@@ -523,8 +523,9 @@ TEST(Updater, InstallsOnlyThePackageItWasToldOfAndNeverAnOlderOneUnasked)
         const std::string app = pub.Folder / ("app-" + std::to_string(&c - cases));
         WriteFile(app + "/kivo", "old program");
         TInstallRules rules;
-        if (c.Expected[0] != '\0')
+        if (c.Expected[0] != '\0') {
             ASSERT_TRUE(ParseExpectedPackage(c.Expected, rules.Expected));
+        }
         rules.InstalledVersion = c.Installed;
         rules.ReinstallOlder = c.Reinstall;
         const TInstallResult r = InstallPackage(package, app, keys, {}, rules);
