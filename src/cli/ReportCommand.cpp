@@ -120,6 +120,8 @@ int RunReport(const TReportCommandOptions& o, std::ostream& out, std::ostream& e
     program->LoadClimates();
     std::vector<std::string> errors;
     program->LoadMaterials(errors);
+    if (!program->LoadLcaCategories()) // a damaged category file only leaves out the life-cycle values
+        err << "kivo-cli report: the life-cycle categories could not be read; no life-cycle values\n";
     for (const auto& e : errors)
         err << "kivo-cli report: " << e << "\n";
     const TCalcOptions options = ReportOptions(o, *program);

@@ -197,6 +197,7 @@ bool TMatModels::AddEntryModel(const TBasicMaterialDB& entry, std::string_view c
         m->UWithout = VariationNumber(*v, country, "thermal.U_value_without");
         m->Cm10 = VariationNumber(*v, country, "thermal.CM1");
         m->Cm3 = VariationNumber(*v, country, "thermal.CM2");
+        m->Lca = VariationLcaTotals(*v, country);
         BuildCatalogueModel(*m, *v);
         double rsi = 0, rse = 0;
         const int usage = EntryUsageFlags(entry);
@@ -278,6 +279,8 @@ void TMatModels::BuildConstructionModel(TMatModel& m, int usageFlags)
     m.Corrections = corrected.Corrections;
     m.CorrectionLines = CorrectionTexts(m.Corrections, Context.ManualText, Context.DecimalSeparator);
     m.MethodExceeded = corrected.MethodExceeded;
+    if (Context.LcaCategories)
+        m.Lca = ConstructionLcaTotals(c, *Context.LcaCategories);
     const TMaterial* failing = nullptr;
     m.Cm10 = SurfaceHeatCapacity(c, 0.1, failing);
     m.Cm3 = SurfaceHeatCapacity(c, 0.03, failing);

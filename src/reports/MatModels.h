@@ -18,6 +18,7 @@
 #include "calculation/SurfaceCondensation.h"
 #include "materials/Construction.h"
 #include "materials/ConstructionText.h"
+#include "materials/LcaTotals.h"
 #include "requirements/RequirementCheck.h"
 #include "translation/TextLookup.h"
 
@@ -60,6 +61,8 @@ struct TReportContext {
     bool ShowCondensation = true;               // false when the setting hides the study
     // The requirement sets the options may choose from; none: no requirement line.
     std::shared_ptr<const std::vector<TRequirementSet>> RequirementSets;
+    // The life-cycle categories the materials name; none: no life-cycle totals.
+    std::shared_ptr<const TLcaIndex> LcaCategories;
 };
 
 // One layer row.
@@ -156,6 +159,9 @@ struct TMatModel {
     TUCorrectionResult Corrections;
     std::vector<std::string> CorrectionLines;
     bool MethodExceeded = false;
+    // Life-cycle totals per m2 of element: a construction's from its materials' categories,
+    // a catalogue variation's as stored; nothing counted without categories or values.
+    TLcaTotals Lca;
 };
 
 class TMatModels {

@@ -27,6 +27,7 @@ TReportContext ProgramReportContext(TdmVaromel& program)
     c.ShowCondensation = program.ReadSetting("config", "ShowCondensationInReport", "") != "1";
     std::vector<std::string> errors; // the options window shows sets that do not read
     c.RequirementSets = std::make_shared<const std::vector<TRequirementSet>>(LoadProgramRequirementSets(program, errors));
+    c.LcaCategories = std::make_shared<const TLcaIndex>(program.LcaTable());
     return c;
 }
 

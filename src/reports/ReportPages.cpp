@@ -393,6 +393,14 @@ private:
             });
         }
         Add(40, [](QPainter& p, int y) { Rule(p, y + 5); });
+        const QFont nf = Font(kTiny);
+        for (const std::string& note : ComparisonNotes(M)) {
+            const QString text = Q(note);
+            const int h = WrappedHeight(text, nf, kWidth - 10) + 10;
+            Add(h, [text, h, nf](QPainter& p, int y) {
+                TextIn(p, QRect(kLeft + 5, y, kWidth - 10, h), Qt::TextWordWrap, text, nf);
+            });
+        }
     }
 
     // The standards, editions and assumptions behind the numbers.

@@ -74,6 +74,16 @@ TCondensation CondensationOf(const TMatModel& m)
     return out;
 }
 
+bool AnyLcaValues(const TMatModels& models)
+{
+    for (int i = 0; i < models.ModelCount(); ++i)
+        if (models.Model(i).Lca.HasValues())
+            return true;
+    return false;
+}
+
+const char kIncompleteMark[] = "*";
+
 std::string Joined(const std::vector<std::string>& parts)
 {
     std::string out;
@@ -225,7 +235,49 @@ std::vector<TComparisonRow> ComparisonRows(const TMatModels& models)
                 parts.push_back(ReportNumber(s.SdTotal, 1, sep));
         return Joined(parts);
     });
+    if (AnyLcaValues(models)) {
+        // Totals per m2 of element: GWP to a tenth of a kilogram, energy and points whole.
+        const std::string incomplete = t("CmpLcaIncomplete", "incomplet") + " " + kIncompleteMark;
+        const auto lca = [&](double TLcaTotals::*value, int decimals) {
+            return [&, value, decimals](const TMatModel& m) {
+                if (!m.Lca.HasValues())
+                    return std::string();
+                return m.Lca.Complete() ? ReportNumber(m.Lca.*value, decimals, sep) : incomplete;
+            };
+        };
+        add(t("CmpLcaGwp", "GWP [kg éq. CO2/m²]"), lca(&TLcaTotals::Gwp, 1));
+        add(t("CmpLcaNre", "NRE [kWh/m²]"), lca(&TLcaTotals::Nre, 0));
+        add(t("CmpLcaUbp", "UBP [points/m²]"), lca(&TLcaTotals::Ubp, 0));
+    }
     return rows;
+}
+
+std::vector<std::string> ComparisonNotes(const TMatModels& models)
+{
+    std::vector<std::string> out;
+    if (!AnyLcaValues(models))
+        return out;
+    const TTextLookup& t = models.Context_().ManualText;
+    out.push_back(t("CmpLcaNote", "GWP : potentiel de réchauffement global ; NRE : énergie primaire non renouvelable "
+                                  "(kWh d'équivalent pétrole) ; UBP : unités de charge écologique. Par m² d'élément, "
+                                  "selon les catégories de cycle de vie des matériaux, sections pondérées par leur part ; "
+                                  "lames d'air et couches hors rénovation non comptées ; éléments du catalogue : "
+                                  "valeurs du catalogue."));
+    for (int i = 0; i < models.ModelCount(); ++i) {
+        const TMatModel& m = models.Model(i);
+        if (!m.Lca.HasValues() || m.Lca.Complete())
+            continue;
+        std::string line = t("CmpLcaMissing", "%s : %d couche(s) sans catégorie de cycle de vie utilisable "
+                                              "(aucune, inconnue ou dans une unité qui ne se rapporte pas au m²)");
+        const size_t count = line.find("%d");
+        if (count != std::string::npos)
+            line.replace(count, 2, IntToText(m.Lca.MissingLayers));
+        const size_t name = line.find("%s"); // last: a name may hold anything
+        if (name != std::string::npos)
+            line.replace(name, 2, m.Name);
+        out.push_back(std::string(kIncompleteMark) + " " + line);
+    }
+    return out;
 }
 
 std::string ResultsSummary(std::string_view name, std::string_view constructionText, const TConstruction& calculated,

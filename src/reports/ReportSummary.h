@@ -44,8 +44,13 @@ struct TComparisonRow {
 // The rows comparing the models (2 to 6 of them make sense on a page): thickness, mass
 // per area, U, R' / R'' when a model has several sections, Cm 10 cm / 3 cm, decrement
 // factor, time shift, interstitial condensation with its largest amount and month, fRsi
-// and the mould verdict, total sd. A row no model has a value for is left out.
+// and the mould verdict, total sd, and the life-cycle totals GWP, NRE and UBP per m2 of
+// element (a model whose totals miss some layer shows the word for incomplete with "*").
+// A row no model has a value for is left out.
 std::vector<TComparisonRow> ComparisonRows(const TMatModels& models);
+// The lines under the comparison table: when it has life-cycle rows, what they count,
+// then one line per model whose totals are incomplete ("* name: n layers ..."); else none.
+std::vector<std::string> ComparisonNotes(const TMatModels& models);
 
 // The methods block: one paragraph per standard the models' numbers follow, as
 // (title, text); the condensation paragraph only when a model has a climate.

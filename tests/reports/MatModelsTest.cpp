@@ -280,6 +280,15 @@ TEST_F(MatModelsTest, CatalogueVariation)
     EXPECT_DOUBLE_EQ(m.U, 0.2);
     EXPECT_DOUBLE_EQ(m.UWithout, 0.2) << "without thermal bridges falls back to U";
     EXPECT_DOUBLE_EQ(m.Cm10, 120);
+    // Life-cycle totals as stored for the country, else those of the general record.
+    EXPECT_TRUE(m.Lca.Complete());
+    EXPECT_DOUBLE_EQ(m.Lca.Gwp, 45.5);
+    EXPECT_DOUBLE_EQ(m.Lca.Nre, 120);
+    EXPECT_DOUBLE_EQ(m.Lca.Ubp, 61000);
+    TMatModels elsewhere(Library.Lookup(), context);
+    ASSERT_TRUE(elsewhere.AddEntryModel(btk, "DE", Options, 0));
+    EXPECT_DOUBLE_EQ(elsewhere.Model(0).Lca.Gwp, 60);
+    EXPECT_DOUBLE_EQ(elsewhere.Model(0).Lca.Ubp, 80000);
     EXPECT_EQ(m.Explanation, "Plancher sur terre-plein.");
     EXPECT_TRUE(m.PicturePath.empty()) << "no picture in the cache yet";
     EXPECT_EQ(m.OtherInfos.substr(0, 2), ": ") << "the leading line break is cut";

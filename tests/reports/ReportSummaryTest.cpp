@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kivo {
@@ -114,6 +115,50 @@ TEST(ComparisonRows, UWithCorrectionsHasItsOwnRow)
         ASSERT_TRUE(same.AddConstructionModel("Plain", "001[1;0:0.015@PLA;0.1@INS;0.02@WOO;]", options, kUsageWallBit));
     for (const TComparisonRow& r : ComparisonRows(same))
         EXPECT_EQ(r.Label.rfind("U avec corrections", 0), std::string::npos);
+}
+
+// Life-cycle rows: totals per m2 in the language's number form, the word for incomplete
+// with its mark and a note that names the construction, a dash where a construction has no
+// value at all; no rows and no notes when no model has any.
+TEST(ComparisonRows, LifeCycleTotalsWhereTheMaterialsCarryThem)
+{
+    auto mats = StandardMaterials();
+    TMaterial& concrete = mats.Add("CONC", 2.0);
+    concrete.Density = 2400;
+    concrete.LcaRef = "{00000000-0000-0000-0000-0000000000A1}";
+    TLcaTable table;
+    table.LoadFromText("uqId;Unit;nre;gwp;ubp;\r\n{00000000-0000-0000-0000-0000000000A1};kg;0.25;0.1;150;\r\n");
+    TCalcOptions options;
+    SetDefaults(options, nullptr);
+    TReportContext context = CommaContext();
+    context.LcaCategories = std::make_shared<const TLcaIndex>(table);
+    TMatModels models(mats.Lookup(), context);
+    // 0.2 m x 2400 kg/m3 = 480 kg/m2: 48 kg CO2-eq, 120 kWh, 72000 points.
+    ASSERT_TRUE(models.AddConstructionModel("Concrete", "001[1;0:0.2@CONC;]", options, kUsageWallBit));
+    ASSERT_TRUE(models.AddConstructionModel("Rendered", "001[1;0:0.2@CONC;0.015@PLA;]", options, kUsageWallBit));
+    ASSERT_TRUE(models.AddConstructionModel("Bare", "001[1;0:0.015@PLA;0.1@INS;]", options, kUsageWallBit));
+    const auto rows = ComparisonRows(models);
+    const struct {
+        const char* Label;
+        std::vector<std::string> Cells;
+    } expected[] = {{"GWP [kg éq. CO2/m²]", {"48,0", "incomplet *", "-"}},
+                    {"NRE [kWh/m²]", {"120", "incomplet *", "-"}},
+                    {"UBP [points/m²]", {"72000", "incomplet *", "-"}}};
+    for (const auto& e : expected) {
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const TComparisonRow& r) { return r.Label == e.Label; });
+        ASSERT_NE(row, rows.end()) << e.Label;
+        EXPECT_EQ(row->Cells, e.Cells) << e.Label;
+    }
+    const auto notes = ComparisonNotes(models);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[1].rfind("* Rendered : 1 couche(s) sans catégorie", 0), 0u) << notes[1];
+
+    TMatModels without(mats.Lookup(), CommaContext()); // no category table
+    ASSERT_TRUE(without.AddConstructionModel("Concrete", "001[1;0:0.2@CONC;]", options, kUsageWallBit));
+    ASSERT_TRUE(without.AddConstructionModel("Bare", "001[1;0:0.015@PLA;0.1@INS;]", options, kUsageWallBit));
+    for (const TComparisonRow& r : ComparisonRows(without))
+        EXPECT_EQ(r.Label.find("GWP"), std::string::npos);
+    EXPECT_TRUE(ComparisonNotes(without).empty());
 }
 
 class ReportSummaryTest : public ::testing::Test {
