@@ -4,6 +4,8 @@
 #include "helpers/Text.h"
 #include "materials/MatDBRecords.h"
 
+#include <algorithm>
+
 namespace kivo {
 
 namespace {
@@ -70,6 +72,8 @@ TLcaTotals ConstructionLcaTotals(const TConstruction& construction, const TLcaIn
             const double q = c != nullptr ? LcaQuantityPerArea(c->Unit, d, m->Density, c->Density) : 0;
             if (q <= 0) {
                 ++out.MissingLayers;
+                if (m != nullptr && std::find(out.Missing.begin(), out.Missing.end(), m) == out.Missing.end())
+                    out.Missing.push_back(m);
                 continue;
             }
             ++out.CountedLayers;

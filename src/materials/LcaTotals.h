@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace kivo {
 
@@ -23,6 +24,7 @@ struct TLcaTotals {
     double Ubp = 0;        // ecological scarcity, points per m2
     int CountedLayers = 0; // layers whose impacts are in the sums
     int MissingLayers = 0; // layers without a usable category: none, unknown, or a unit not per m2 of element
+    std::vector<const TMaterial*> Missing; // the materials of those layers, each once, in order of appearance
     // Some impact is in the sums.
     bool HasValues() const { return CountedLayers > 0; }
     // The sums hold every layer that has a material impact.

@@ -530,7 +530,27 @@ std::string TMatModels::OtherInfosOfConstruction(const TMatModel& m, int usageFl
         text += Line(dict("fld_Country", "")) + m.Country;
     text += Block(dict("BTK_geometry", "Géométrie"),
                   Line(dict("BTK_Thick", "")) + ReportThicknessMm(totalThickness, sep));
+    if (m.Lca.HasValues()) {
+        const TTextLookup& t = Context.ManualText;
+        const std::string lca =
+            m.Lca.Complete()
+                ? Line(t("CmpLcaGwp", "GWP [kg éq. CO2/m²]")) + ReportNumber(m.Lca.Gwp, 1, sep) +
+                      Line(t("CmpLcaNre", "NRE [kWh/m²]")) + ReportNumber(m.Lca.Nre, 0, sep) +
+                      Line(t("CmpLcaUbp", "UBP [points/m²]")) + ReportNumber(m.Lca.Ubp, 0, sep)
+                : Line(t("CmpLcaIncomplete", "incomplet")) + LcaMissingNames(m.Lca, Context.Language);
+        text += Block(t("LcaBlockTitle", "Cycle de vie (par m² d'élément)"), lca);
+    }
     return text;
+}
+
+std::string LcaMissingNames(const TLcaTotals& totals, int language)
+{
+    std::string names;
+    for (const TMaterial* x : totals.Missing) {
+        const std::string name = x->Name(language);
+        names += (names.empty() ? "" : ", ") + (name.empty() ? x->Identifier : name);
+    }
+    return names;
 }
 
 void TMatModels::BuildCondensationTable(TMatModel& m, size_t index)

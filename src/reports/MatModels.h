@@ -245,6 +245,10 @@ private:
 // integers plainly, numbers in the shortest general form with the separator).
 std::string ReportValueText(const TReportValue& value, char decimalSeparator = '.');
 
+// The names of the materials whose layers lack a usable life-cycle category, in a
+// language (the identifier where a material has no name), separated by ", ".
+std::string LcaMissingNames(const TLcaTotals& totals, int language);
+
 // The decimal separator a language writes (",": French, German, Italian; ".": English).
 char LanguageDecimalSeparator(std::string_view languageCode);
 

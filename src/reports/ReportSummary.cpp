@@ -257,7 +257,8 @@ std::vector<std::string> ComparisonNotes(const TMatModels& models)
     std::vector<std::string> out;
     if (!AnyLcaValues(models))
         return out;
-    const TTextLookup& t = models.Context_().ManualText;
+    const TReportContext& c = models.Context_();
+    const TTextLookup& t = c.ManualText;
     out.push_back(t("CmpLcaNote", "GWP : potentiel de réchauffement global ; NRE : énergie primaire non renouvelable "
                                   "(kWh d'équivalent pétrole) ; UBP : unités de charge écologique. Par m² d'élément, "
                                   "selon les catégories de cycle de vie des matériaux, sections pondérées par leur part ; "
@@ -267,14 +268,19 @@ std::vector<std::string> ComparisonNotes(const TMatModels& models)
         const TMatModel& m = models.Model(i);
         if (!m.Lca.HasValues() || m.Lca.Complete())
             continue;
-        std::string line = t("CmpLcaMissing", "%s : %d couche(s) sans catégorie de cycle de vie utilisable "
-                                              "(aucune, inconnue ou dans une unité qui ne se rapporte pas au m²)");
-        const size_t count = line.find("%d");
-        if (count != std::string::npos)
-            line.replace(count, 2, IntToText(m.Lca.MissingLayers));
-        const size_t name = line.find("%s"); // last: a name may hold anything
-        if (name != std::string::npos)
-            line.replace(name, 2, m.Name);
+        const std::string materials = LcaMissingNames(m.Lca, c.Language);
+        // "%s" twice: the construction, then its materials (each put in once, so that a
+        // name holding "%s" is left as it is).
+        std::string line = t("CmpLcaMissing", "%s : sans catégorie de cycle de vie utilisable (aucune, inconnue ou "
+                                              "dans une unité qui ne se rapporte pas au m²) : %s");
+        size_t at = 0;
+        for (const std::string* part : {&m.Name, &materials}) {
+            at = line.find("%s", at);
+            if (at == std::string::npos)
+                break;
+            line.replace(at, 2, *part);
+            at += part->size();
+        }
         out.push_back(std::string(kIncompleteMark) + " " + line);
     }
     return out;

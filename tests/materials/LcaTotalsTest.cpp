@@ -69,6 +69,11 @@ TEST(LcaTotals, LayersCountInTheirCategoryUnitWeightedBySection)
         EXPECT_EQ(t.MissingLayers, c.Missing) << c.Text;
         EXPECT_EQ(t.Complete(), c.Counted > 0 && c.Missing == 0) << c.Text;
     }
+    // A material that lacks its category in two sections is named once.
+    const TLcaTotals twice = ConstructionLcaTotals(
+        TConstruction(mats.Lookup(), "001[1;0:0.2@CONC;0.015@PLA;][1;0:0.015@PLA;0.1@GONE;0.1@DOOR;]"), index);
+    EXPECT_EQ(twice.MissingLayers, 4);
+    EXPECT_EQ(twice.Missing, (std::vector<const TMaterial*>{mats.Find("PLA"), mats.Find("GONE"), mats.Find("DOOR")}));
     // Without a category table nothing is counted and every layer lacks its category.
     const TLcaTotals none = ConstructionLcaTotals(TConstruction(mats.Lookup(), "001[1;0:0.2@CONC;]"), TLcaIndex());
     EXPECT_FALSE(none.HasValues());

@@ -126,6 +126,7 @@ TEST(ComparisonRows, LifeCycleTotalsWhereTheMaterialsCarryThem)
     TMaterial& concrete = mats.Add("CONC", 2.0);
     concrete.Density = 2400;
     concrete.LcaRef = "{00000000-0000-0000-0000-0000000000A1}";
+    mats.Add("PLA", 0.7).SetNames(TMaterialNames{"Enduit", "Putz", "Plaster", "Intonaco"});
     TLcaTable table;
     table.LoadFromText("uqId;Unit;nre;gwp;ubp;\r\n{00000000-0000-0000-0000-0000000000A1};kg;0.25;0.1;150;\r\n");
     TCalcOptions options;
@@ -151,7 +152,8 @@ TEST(ComparisonRows, LifeCycleTotalsWhereTheMaterialsCarryThem)
     }
     const auto notes = ComparisonNotes(models);
     ASSERT_EQ(notes.size(), 2u);
-    EXPECT_EQ(notes[1].rfind("* Rendered : 1 couche(s) sans catégorie", 0), 0u) << notes[1];
+    EXPECT_EQ(notes[1], "* Rendered : sans catégorie de cycle de vie utilisable (aucune, inconnue ou dans une unité "
+                        "qui ne se rapporte pas au m²) : Enduit");
 
     TMatModels without(mats.Lookup(), CommaContext()); // no category table
     ASSERT_TRUE(without.AddConstructionModel("Concrete", "001[1;0:0.2@CONC;]", options, kUsageWallBit));
