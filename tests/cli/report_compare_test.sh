@@ -2,7 +2,8 @@
 # kivo-cli report --compare on two shipped walls (one with a ventilated facade) in German
 # with the report details: page 1 holds the details and the comparison table, the methods
 # name the three standards, every U-value has a decimal comma, time shifts are positive,
-# and the layers outside the ventilated cavity print no R but the mark and its note.
+# the life-cycle totals are there, and the layers outside the ventilated cavity print no R
+# but the mark and its note.
 # Usage: report_compare_test.sh KIVO_CLI OUTDIR
 set -eu
 cli="$1"
@@ -38,6 +39,9 @@ check "page 1" "$page1" 'U-Wert \[W/m²K\] +0,[0-9]{4} +0,[0-9]{4}'
 check "page 1" "$page1" "R' / R'' \[m²K/W\]"
 check "page 1" "$page1" 'Phasenverschiebung \[h\] +[0-9]+,[0-9] +[0-9]+,[0-9]'
 check "page 1" "$page1" 'Tauwasser im Bauteil'
+# Both walls' materials carry life-cycle categories: totals per m² with decimal commas.
+check "page 1" "$page1" 'GWP \[kg CO2-eq/m²\] +[0-9]+,[0-9] +[0-9]+,[0-9]'
+check "page 1" "$page1" 'UBP \[Punkte/m²\] +[0-9]+ +[0-9]+'
 check "page 1" "$page1" 'EN ISO 6946:2017'
 check "page 1" "$page1" 'EN ISO 13788:2012'
 check "page 1" "$page1" 'EN ISO 13786:2017'
