@@ -262,17 +262,25 @@ private slots:
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QVERIFY(compare->isEnabled());
 
-        int models = 0, pages = 0;
+        int models = 0, pages = 0, bands = 0, tableRows = 0;
         SetPreviewObserver([&](TfmReportPreview& preview) {
             models = ReportModule().Models().ModelCount();
+            tableRows = static_cast<int>(ComparisonRows(ReportModule().Models()).size());
             pages = preview.PageCount();
+            bands = 0;
+            for (int p = 0; p < pages; ++p)
+                bands += static_cast<int>(preview.Shown().Placements(p).size());
         });
         window.findChild<QAction*>(QStringLiteral("acFile__print"))->trigger();
         QCOMPARE(models, 2);
-        const int each = pages;
+        const int each = pages, eachBands = bands;
         compare->trigger();
         QCOMPARE(models, 2);
-        QCOMPARE(pages, each + 1);
+        // The table and its rows come first; the pages may stay as many when the methods
+        // block, otherwise last, fits under the table.
+        QVERIFY(pages >= each);
+        QVERIFY(tableRows > 0);
+        QVERIFY(bands >= eachBands + tableRows);
         // Seven rows are more than the table holds.
         list->selectAll();
         QVERIFY(window.ListModel()->rowCount() > kMaxCompared);

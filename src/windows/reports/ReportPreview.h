@@ -29,6 +29,8 @@ public:
 
     int Page() const { return CurrentPage; }
     int PageCount() const;
+    // The document shown.
+    const TReportDocument& Shown() const { return Document; }
     void SetPage(int page);
     // Zoom factor, 1 = the page at its real size on a 96 dpi screen.
     double Zoom() const { return ZoomFactor; }
