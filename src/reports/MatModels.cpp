@@ -532,11 +532,11 @@ std::string TMatModels::OtherInfosOfConstruction(const TMatModel& m, int usageFl
                   Line(dict("BTK_Thick", "")) + ReportThicknessMm(totalThickness, sep));
     if (m.Lca.HasValues()) {
         const TTextLookup& t = Context.ManualText;
+        // One line, so that the block stays beside the drawing.
         const std::string lca =
             m.Lca.Complete()
-                ? Line(t("CmpLcaGwp", "GWP [kg éq. CO2/m²]")) + ReportNumber(m.Lca.Gwp, 1, sep) +
-                      Line(t("CmpLcaNre", "NRE [kWh/m²]")) + ReportNumber(m.Lca.Nre, 0, sep) +
-                      Line(t("CmpLcaUbp", "UBP [points/m²]")) + ReportNumber(m.Lca.Ubp, 0, sep)
+                ? kCrLf + "GWP " + ReportNumber(m.Lca.Gwp, 1, sep) + " kg CO2-eq, NRE " + ReportNumber(m.Lca.Nre, 0, sep) +
+                      " kWh, " + ReportNumber(m.Lca.Ubp, 0, sep) + " UBP"
                 : Line(t("CmpLcaIncomplete", "incomplet")) + LcaMissingNames(m.Lca, Context.Language);
         text += Block(t("LcaBlockTitle", "Cycle de vie (par m² d'élément)"), lca);
     }

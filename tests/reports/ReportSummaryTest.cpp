@@ -150,6 +150,11 @@ TEST(ComparisonRows, LifeCycleTotalsWhereTheMaterialsCarryThem)
         ASSERT_NE(row, rows.end()) << e.Label;
         EXPECT_EQ(row->Cells, e.Cells) << e.Label;
     }
+    // Each construction's own information block states the same in one line.
+    EXPECT_NE(models.Model(0).OtherInfos.find("GWP 48,0 kg CO2-eq, NRE 120 kWh, 72000 UBP"), std::string::npos)
+        << models.Model(0).OtherInfos;
+    EXPECT_NE(models.Model(1).OtherInfos.find("incomplet: Enduit"), std::string::npos) << models.Model(1).OtherInfos;
+    EXPECT_EQ(models.Model(2).OtherInfos.find("GWP"), std::string::npos);
     const auto notes = ComparisonNotes(models);
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[1], "* Rendered : sans catégorie de cycle de vie utilisable (aucune, inconnue ou dans une unité "
