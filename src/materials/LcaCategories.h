@@ -2,8 +2,8 @@
 // Life-cycle impact categories: the fixed table shipped as "categories.lca" in the
 // materials folder. A material names its category by the category's identifier
 // ("KBOB_eq" of its "lcia" record); the material window lists the categories by
-// name in the current language and shows their total impacts. Nothing is summed
-// over a construction.
+// name in the current language and shows their total impacts. A construction's totals
+// per m2 of element are summed in LcaTotals.h.
 //
 // File form: a semicolon-separated table. The first line holds the field names,
 // then one line per record; every field and every record line ends with ";". There
