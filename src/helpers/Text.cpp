@@ -1,6 +1,7 @@
 #include "helpers/Text.h"
 #include "helpers/Errors.h"
 #include <algorithm>
+#include <cstring>
 
 namespace kivo {
 
@@ -265,18 +266,25 @@ bool TakeLine(std::string& s, std::string& line)
 
 bool TLineReader::Next(std::string_view& line)
 {
-    if (fPos >= fText.size()) {
+    const size_t size = fText.size();
+    if (fPos >= size) {
         line = {};
         return false;
     }
-    const size_t p = fText.find_first_of("\r\n", fPos);
-    if (p == std::string_view::npos) {
-        line = fText.substr(fPos);
-        fPos = fText.size();
-        return true;
+    // memchr for each break character, not find_first_of (one look-up per byte); the
+    // next LF is kept, so that a text of lone CRs is still read in linear time.
+    const char* data = fText.data();
+    if (fNextLf == std::string_view::npos || fNextLf < fPos) {
+        const void* lf = std::memchr(data + fPos, '\n', size - fPos);
+        fNextLf = lf != nullptr ? static_cast<size_t>(static_cast<const char*>(lf) - data) : size;
     }
+    const void* cr = std::memchr(data + fPos, '\r', fNextLf - fPos);
+    const size_t p = cr != nullptr ? static_cast<size_t>(static_cast<const char*>(cr) - data) : fNextLf;
     line = fText.substr(fPos, p - fPos);
-    fPos = p + (fText[p] == '\r' && p + 1 < fText.size() && fText[p + 1] == '\n' ? 2 : 1);
+    if (p == size)
+        fPos = size;
+    else
+        fPos = p + (data[p] == '\r' && p + 1 < size && data[p + 1] == '\n' ? 2 : 1);
     return true;
 }
 

@@ -50,6 +50,7 @@ public:
 private:
     std::string_view fText;
     std::size_t fPos = 0;
+    std::size_t fNextLf = std::string_view::npos; // the next LF (the size when none; npos: not looked for)
 };
 // The longest identifier prefix ([A-Za-z_][A-Za-z0-9_]*); s loses it and the next character
 // (a whole UTF-8 sequence). Empty token when s does not start with a letter or "_".

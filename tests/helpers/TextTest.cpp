@@ -111,7 +111,8 @@ TEST(Text, TakeLineNormalisesBreaks)
 // The line reader gives the lines TakeLine gives, without copying the rest each time.
 TEST(Text, LineReaderReadsAsTakeLine)
 {
-    for (const std::string text : {"a\r\nb\nc\rd\n\re", "\n", "", "x", "x\r\n", "\r\r\n\n\r", "a\n\nb\r\n\r\n"}) {
+    for (const std::string text : {"a\r\nb\nc\rd\n\re", "\n", "", "x", "x\r\n", "\r\r\n\n\r", "a\n\nb\r\n\r\n",
+                                   "a\rb\rc\nd\re\r\n", "\r", "a\r\rb\n\nc\r"}) {
         std::vector<std::string> taken, read;
         std::string rest = text, line;
         while (TakeLine(rest, line))
