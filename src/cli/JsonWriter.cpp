@@ -1,8 +1,11 @@
 #include "cli/JsonWriter.h"
+#include "helpers/Numbers.h"
+#include <cfloat>
 
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace kivo {
@@ -103,11 +106,29 @@ size_t NumberText(double x, char* out)
         std::memcpy(out, e.text, e.length);
         return e.length;
     }
-    // The library's own shortest digits (Grisu2), not std::to_chars: in about one number
-    // of a thousand the two choose a different last digit, and the output must stay the
-    // same byte for byte. Neither allocates nor reads the locale.
+    // The library's own shortest digits (Grisu2) and layout, not std::to_chars: in about
+    // one number of a thousand the two choose a different last digit, and the output must
+    // stay the same byte for byte. Neither allocates nor reads the locale. The digits come
+    // through the thread's digit table, which the construction text has filled with the
+    // thicknesses this table writes again.
     char buf[64];
-    const char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, x);
+    char* p = buf;
+    double v = x;
+    if (std::signbit(v)) {
+        v = -v;
+        *p++ = '-';
+    }
+    const char* end;
+    if (v == 0) {
+        std::memcpy(p, "0.0", 3);
+        end = p + 3;
+    } else if (v < DBL_MIN) {
+        end = nlohmann::detail::to_chars(buf, buf + sizeof buf, x);
+    } else {
+        int exponent = 0;
+        const int digits = ShortestDigits(v, p, exponent);
+        end = nlohmann::detail::dtoa_impl::format_buffer(p, digits, exponent, -4, std::numeric_limits<double>::digits10);
+    }
     const auto length = static_cast<size_t>(end - buf);
     std::memcpy(out, buf, length);
     if (length < sizeof e.text) {

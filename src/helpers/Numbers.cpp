@@ -6,6 +6,7 @@
 #include <charconv>
 #include <nlohmann/detail/conversions/to_chars.hpp>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace kivo {
@@ -83,6 +84,31 @@ std::string FloatToGeneral(double x, char decimalSeparator)
 
 void AppendFloatToInvariant(std::string& out, double x) { AppendFloatToGeneral(out, x, '.'); }
 
+int ShortestDigits(double x, char* digits, int& exponent)
+{
+    struct TEntry {
+        std::uint64_t bits;
+        std::int16_t exponent;
+        std::uint8_t length; // 0: empty
+        char digits[17];
+    };
+    static thread_local TEntry table[1024];
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    TEntry& e = table[(bits * 0x9E3779B97F4A7C15ULL) >> 54];
+    if (e.length == 0 || e.bits != bits) {
+        char buf[32];
+        int length = 0;
+        nlohmann::detail::dtoa_impl::grisu2(buf, length, exponent, x);
+        e.bits = bits;
+        e.exponent = static_cast<std::int16_t>(exponent);
+        e.length = static_cast<std::uint8_t>(length);
+        std::memcpy(e.digits, buf, sizeof e.digits); // fixed size: a few moves, no call
+    }
+    exponent = e.exponent;
+    std::memcpy(digits, e.digits, sizeof e.digits);
+    return e.length;
+}
+
 void AppendFloatToGeneral(std::string& out, double x, char decimalSeparator)
 {
     if (std::isnan(x)) {
@@ -108,7 +134,7 @@ void AppendFloatToGeneral(std::string& out, double x, char decimalSeparator)
     int exponent = 0;
     int length = 0, decimalExponent = 0;
     if (std::fabs(x) >= DBL_MIN)
-        nlohmann::detail::dtoa_impl::grisu2(digitBuf, length, decimalExponent, std::fabs(x));
+        length = ShortestDigits(std::fabs(x), digitBuf, decimalExponent);
     if (length > 0 && length <= 15) {
         nDigits = static_cast<size_t>(length);
         exponent = length + decimalExponent - 1;

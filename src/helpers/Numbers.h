@@ -44,6 +44,12 @@ std::string FloatToGeneral(double x, char decimalSeparator);
 // The same texts appended to out, without a string of their own (for long outputs).
 void AppendFloatToInvariant(std::string& out, double x);
 void AppendFloatToGeneral(std::string& out, double x, char decimalSeparator);
+// The shortest decimal digits that read back as x (finite, at least DBL_MIN) as the JSON
+// library's Grisu2 gives them: x = digits × 10^exponent; answers the number of digits
+// (at most 17; digits must have room for 17). Each thread keeps the digits of the numbers it asked for
+// last, so a value written twice (a thickness in a construction text and in a table) is
+// converted once.
+int ShortestDigits(double x, char* digits, int& exponent);
 // Reads an invariant number (optional blanks around, sign, digits, ".", exponent);
 // throws EConvertError "'<text>' is not a valid floating point value" when it does not
 // convert. Magnitudes below the double range read as 0; beyond it as an error, except
