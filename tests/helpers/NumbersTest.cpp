@@ -1,6 +1,7 @@
 #include "helpers/Errors.h"
 #include "helpers/Numbers.h"
 #include <gtest/gtest.h>
+#include <nlohmann/detail/conversions/to_chars.hpp>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string_view>
+#include <vector>
 
 using namespace kivo;
 
@@ -112,6 +115,33 @@ TEST(Numbers, InvariantTextIsThe15DigitRounding)
         std::snprintf(rounded, sizeof rounded, "%.14e", x);
         EXPECT_EQ(InvariantToFloat(FloatToInvariant(x)), std::strtod(rounded, nullptr)) << rounded;
     }
+}
+
+// The digits come from a table the second time a value is asked for: the same digits as
+// Grisu2's, also for values whose slot another value took in between.
+TEST(Numbers, ShortestDigitsAsGrisu2FirstAndAgain)
+{
+    std::mt19937_64 rng(7);
+    std::vector<double> values{0.1653, 5.0, 1e-300, 123456789012345678.0, 0.007857142857142858, DBL_MAX, DBL_MIN};
+    for (int i = 0; i < 5000; ++i) {
+        const std::uint64_t bits = rng() & 0x7FFFFFFFFFFFFFFFULL;
+        double x;
+        std::memcpy(&x, &bits, sizeof x);
+        if (std::isfinite(x) && x >= DBL_MIN)
+            values.push_back(i % 2 == 0 ? x : static_cast<double>(bits % 100000) / 1000);
+    }
+    for (int pass = 0; pass < 2; ++pass)
+        for (const double x : values) {
+            char expected[32], got[32];
+            int expectedLength = 0, expectedExponent = 0, exponent = 0;
+            nlohmann::detail::dtoa_impl::grisu2(expected, expectedLength, expectedExponent, x);
+            for (int again = 0; again < 2; ++again) {
+                const int length = ShortestDigits(x, got, exponent);
+                ASSERT_EQ(std::string_view(got, static_cast<size_t>(length)),
+                          std::string_view(expected, static_cast<size_t>(expectedLength)));
+                ASSERT_EQ(exponent, expectedExponent);
+            }
+        }
 }
 
 TEST(Numbers, TolerantComparisons)
