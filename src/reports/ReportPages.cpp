@@ -363,7 +363,7 @@ private:
         std::vector<QString> names;
         int headH = 0;
         for (int i = 0; i < n; ++i) {
-            names.push_back(OneLine(Q(M.Model(i).Name)));
+            names.push_back(BreakLongWords(OneLine(Q(M.Model(i).Name)), head, colW - 20));
             headH = std::max(headH, WrappedHeight(names.back(), head, colW - 20));
         }
         headH = std::min(headH, 150) + 20;
@@ -1199,6 +1199,30 @@ QImage ReportPageImage(const TReportDocument& document, int page, double dpi)
     painter.scale(scale, scale);
     document.PaintPage(painter, page);
     return image;
+}
+
+QString BreakLongWords(const QString& s, const QFont& f, int width)
+{
+    const QFontMetricsF metrics(f);
+    QStringList words = s.split(QLatin1Char(' '));
+    for (QString& word : words) {
+        if (metrics.horizontalAdvance(word) <= width)
+            continue;
+        QString broken, rest = word;
+        while (rest.size() > 1 && metrics.horizontalAdvance(rest) > width) {
+            // The longest piece that fits with its hyphen; one character at least, and
+            // never half of a surrogate pair.
+            qsizetype n = rest.size() - 1;
+            while (n > 1 && metrics.horizontalAdvance(rest.left(n) + QLatin1Char('-')) > width)
+                --n;
+            if (rest.at(n - 1).isHighSurrogate())
+                n += n > 1 ? -1 : 1;
+            broken += rest.left(n) + QStringLiteral("-\n");
+            rest = rest.mid(n);
+        }
+        word = broken + rest;
+    }
+    return words.join(QLatin1Char(' '));
 }
 
 } // namespace kivo

@@ -9,6 +9,7 @@
 #include "reports/MatModels.h"
 #include "reports/ReportTemplate.h"
 
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QString>
@@ -111,5 +112,10 @@ TReportHeader ReportHeaderOf(const TReportModule& module, const TReportDetails& 
 // A user's logo file for the report header: at most 2 MB and 4000 x 4000 pixels, decoded
 // by Qt's image readers; a null image and the reason in `error` otherwise.
 QImage LoadReportLogo(const std::string& path, std::string& error);
+
+// A text for a narrow column: each word wider than `width` in the font is cut into pieces
+// that fit, every piece but the last ending with "-" and a line break, so that word
+// wrapping clips no word (German compounds in a comparison column's title).
+QString BreakLongWords(const QString& s, const QFont& f, int width);
 
 } // namespace kivo

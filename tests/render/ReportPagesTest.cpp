@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <fstream>
@@ -77,6 +79,30 @@ TEST(ReportPages, BandsStayInsideTheirPageAndWithWhatTheyKeep)
     std::string head(5, '\0');
     in.read(head.data(), 5);
     EXPECT_EQ(head, "%PDF-");
+}
+
+// A long compound in a narrow column is cut into hyphenated pieces that each fit; short
+// words and the text itself stay as they were.
+TEST(ReportPages, LongWordsBreakToFitTheirColumn)
+{
+    ASSERT_TRUE(test::QtApplicationReady());
+    QFont font;
+    font.setPixelSize(30);
+    const QFontMetricsF metrics(font);
+    const int width = static_cast<int>(metrics.horizontalAdvance(QStringLiteral("Steildach mit")));
+    for (const QString& text : {QStringLiteral("Steildach mit Zwischensparrendämmung"),
+                               QStringLiteral("Bruchsteinmauerwerk"), QStringLiteral("Wand 😀😀😀😀😀😀😀😀😀😀😀😀"),
+                               QStringLiteral("Ok")}) {
+        const QString broken = BreakLongWords(text, font, width);
+        for (const QString& line : broken.split(QLatin1Char('\n')))
+            for (const QString& word : line.split(QLatin1Char(' ')))
+                EXPECT_LE(metrics.horizontalAdvance(word), width) << broken.toStdString();
+        QString joined = broken;
+        joined.remove(QStringLiteral("-\n"));
+        EXPECT_EQ(joined, text);
+        EXPECT_FALSE(broken.contains(QRegularExpression(QStringLiteral("[\\x{D800}-\\x{DBFF}]-"))));
+    }
+    EXPECT_EQ(BreakLongWords(QStringLiteral("Steildach mit"), font, width), QStringLiteral("Steildach mit"));
 }
 
 } // namespace
