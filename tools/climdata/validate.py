@@ -7,9 +7,11 @@ them (climdata_build --exclude), runs the generator at each of them and
 compares its monthly temperature, relative humidity and irradiance with the
 stations' own normals. Prints the figures quoted in data/README.md.
 
-Usage: validate.py [--build DIR] [--keep DIR]
-  --build  the CMake build folder (default: build/ of the repository)
-  --keep   folder for the reduced data set (default: a temporary folder)
+Usage: validate.py [--build DIR] [--keep DIR] [--precise]
+  --build    the CMake build folder (default: build/ of the repository)
+  --keep     folder for the reduced data set (default: a temporary folder)
+  --precise  shares with one decimal
+The irradiance part also lists the stations beyond 6 % by name.
 """
 import argparse
 import gzip
@@ -184,8 +186,11 @@ def site_linke(folder, lat, lon, alt, month):
     return tl * min(1.05, max(0.8, 1.133 - 0.0667 * tl))
 
 
+PERCENT_FORMAT = "%.0f %%"
+
+
 def pct(x):
-    return "%.0f %%" % (100.0 * x)
+    return PERCENT_FORMAT % (100.0 * x)
 
 
 def main():
@@ -194,9 +199,18 @@ def main():
     ap.add_argument("--keep")
     ap.add_argument("--irradiance", action="store_true",
                     help="only compare the irradiance of the shipped data set with every station's own sunshine")
+    ap.add_argument("--precise", action="store_true", help="shares with one decimal (to compare close variants)")
+    ap.add_argument("--forms", action="store_true",
+                    help="only compare the sunshine estimate and the radiation grid with each other and the pyranometers")
     args = ap.parse_args()
+    if args.precise:
+        global PERCENT_FORMAT
+        PERCENT_FORMAT = "%.1f %%"
     if args.irradiance:
         irradiance_against_sunshine(args.build)
+        return
+    if args.forms:
+        compare_forms(args.build)
         return
 
     stations = read_normals()
@@ -289,13 +303,15 @@ def main():
         obs_annual = statistics.mean(s["GH"])
         rel.append(gen_annual / obs_annual - 1)
         rows.append((s, r))
+    far = [(e, s) for e, (s, _) in zip(rel, rows) if abs(e) > 0.06]
     print("Annual global irradiance vs %d measuring stations: mean abs error %.1f %%, bias %+.1f %%, "
           "within 10 %%: %s" % (len(rel), 100 * statistics.mean(abs(x) for x in rel), 100 * statistics.mean(rel),
                                 pct(sum(1 for x in rel if abs(x) <= 0.10) / len(rel))))
+    print("  beyond 6 %: " + ", ".join("%s %+.0f %%" % (s["name"][:20], 100 * e) for e, s in sorted(far, key=lambda x: x[0])))
 
     # Annual irradiance of the left-out stations with sunshine normals against their own
     # estimate from sunshine (the clear-sky form the builder uses).
-    rel_sun, by_group_sun = [], {}
+    rel_sun, by_group_sun, misses = [], {}, []
     for s in chosen:
         if not complete(s.get("SUN")) or complete(s.get("GH")):
             continue
@@ -306,6 +322,8 @@ def main():
         e = statistics.mean(r["gh"]) / statistics.mean(ref) - 1
         rel_sun.append(e)
         by_group_sun.setdefault(s["group"], []).append(e)
+        if abs(e) > 0.06:
+            misses.append((e, s))
     if rel_sun:
         print("Annual global irradiance vs %d left-out stations with sunshine: mean abs error %.1f %%, bias %+.1f %%, "
               "within 6 %%: %s, within 10 %%: %s" % (
@@ -316,6 +334,8 @@ def main():
             xs = by_group_sun[g]
             print("  group %s (%d): bias %+.1f %%, within 6 %%: %s" % (
                 g, len(xs), 100 * statistics.mean(xs), pct(sum(1 for x in xs if abs(x) <= 0.06) / len(xs))))
+        print("  beyond 6 %: " + ", ".join("%s (%s) %+.0f %%" % (s["name"][:20], s["class"], 100 * e)
+                                           for e, s in sorted(misses, key=lambda x: x[0])))
 
     # Ten sites: monthly irradiance against the clear-sky bound and the station values.
     picks = []
@@ -385,6 +405,70 @@ def daily_range(folder, chosen):
         x = np.concatenate(by_group[g])
         print("  group %s (%d): MAE %.2f, bias %+.2f, within 2 K: %s" % (
             g, len(by_group[g]), np.mean(np.abs(x)), np.mean(x), pct(np.mean(np.abs(x) <= 2))))
+
+
+def radiation_grid():
+    """The CRU CL 1.0 radiation grid as the builder reads it: 12 x 360 x 720, NaN off land."""
+    import numpy as np
+    grid = np.full((12, 360, 720), np.nan)
+    with gzip.open(os.path.join(SOURCES, "climgen", "cru_rad_30m.txt.gz"), "rt") as f:
+        for line in f:
+            if not line.startswith("#"):
+                p = line.split()
+                grid[:, int(p[0]), int(p[1])] = [float(x) for x in p[2:]]
+
+    def at(lat, lon):
+        """Bilinear between the land cells around (lat, lon), as the builder's RadiationAt; None off land."""
+        y, x = (89.75 - lat) * 2, (lon + 179.75) * 2
+        r0, c0 = int(math.floor(y)), int(math.floor(x))
+        total, weights = np.zeros(12), 0.0
+        for dr in (0, 1):
+            for dc in (0, 1):
+                v = grid[:, min(359, max(0, r0 + dr)), (c0 + dc) % 720]
+                if not np.isnan(v[0]):
+                    w = ((y - r0) if dr else 1 - (y - r0)) * ((x - c0) if dc else 1 - (x - c0)) + 1e-6
+                    total += w * v
+                    weights += w
+        return total / weights if weights else None
+    return at
+
+
+def compare_forms(build):
+    """The two irradiance estimates the builder combines, against each other and against the
+    stations that measure irradiance: the sunshine estimate G = Gc (a + b S/S0) at every station
+    with sunshine normals, and the radiation grid (1961-90) at the same place; ratios by Koeppen
+    class, by annual mean vapour pressure and by latitude."""
+    import numpy as np
+    folder = os.path.join(build, "bin", "Klimovar")
+    classify = koppen_lookup()
+    radiation = radiation_grid()
+    print("Annual irradiance at the measuring stations: sunshine estimate and radiation grid against the measurement")
+    ratios, by_class, by_vp, by_lat = [], {}, {}, {}
+    for s in read_normals():
+        has_sun, has_gh = complete(s.get("SUN")), complete(s.get("GH"))
+        if not has_sun and not has_gh:
+            continue
+        grid = radiation(s["lat"], s["lon"])
+        sun = sunshine_global(folder, s) if has_sun else None
+        if has_gh:
+            gh = statistics.mean(s["GH"])
+            print("  %-26s %6.2f  sunshine %s  grid %s" % (
+                s["name"][:26], s["lat"], "%+5.1f %%" % (100 * (statistics.mean(sun) / gh - 1)) if sun else "   -   ",
+                "%+5.1f %%" % (100 * (grid.mean() / gh - 1)) if grid is not None else "   -"))
+        if sun is None or grid is None:
+            continue
+        e = statistics.mean(sun) / grid.mean() - 1
+        ratios.append(e)
+        by_class.setdefault(classify(s["lat"], s["lon"]) or "?", []).append(e)
+        if complete(s.get("VP")):
+            vp = statistics.mean(s["VP"])
+            by_vp.setdefault(min(30, int(vp // 4) * 4), []).append(e)
+        by_lat.setdefault(min(60, int(abs(s["lat"]) // 10) * 10), []).append(e)
+    print("Sunshine estimate over radiation grid at %d stations with sunshine normals (median, stations):" % len(ratios))
+    for title, groups, label in (("Koeppen class", by_class, "%s"), ("vapour pressure, hPa from", by_vp, "%d"),
+                                 ("latitude, degrees from", by_lat, "%d")):
+        print("  by %s: " % title + ", ".join("%s %+.0f %% (%d)" % (label % k, 100 * np.median(v), len(v))
+                                               for k, v in sorted(groups.items())))
 
 
 NAMED_SITES = ["LOCARNO", "LUGANO", "MAGADINO", "STABIO", "CHUR", "DAVOS", "SAENTIS", "SANTIS", "JUNGFRAUJOCH",
