@@ -362,3 +362,33 @@ TEST(GeneratedIrradiance, AlpineValleysAndMountainsKeepTheirOwnSunshine)
     // The high-altitude station sees more than the plateau below it.
     EXPECT_GT(annual(46.548f, 7.985f, 3571), 1.04 * annual(46.991f, 7.464f, 553)) << "Jungfraujoch against Bern";
 }
+
+TEST(GeneratedIrradiance, MeasuringStationsKeepTheirMeasurement)
+{
+    // Annual global irradiance (kWh/m2 a) of the normals' pyranometer stations, whose data
+    // sheets state it in different ways: monthly sums ("Sum"), monthly sums labelled "Mean"
+    // (Slovakia), a block headed with the wrong parameter code and unit (Hurbanovo), a
+    // misspelt parameter name (the Netherlands). At its own position the generator gives the
+    // measurement back, not an estimate from sunshine (Bratislava-Koliba's was 6 % high).
+    struct Site {
+        const char* name;
+        float lat, lon, alt;
+        double measured;
+    };
+    const Site sites[] = {
+        {"Hurbanovo", 47.873f, 18.193f, 115, 1272.3},
+        {"Milhostov", 48.663f, 21.722f, 105, 1195.4},
+        {"Bratislava-Koliba", 48.168f, 17.106f, 286, 1227.5},
+        {"De Bilt", 52.099f, 5.180f, 2, 1010.6},
+        {"Wien Hohe Warte", 48.249f, 16.356f, 198, 1206.0},
+        {"Hong Kong King's Park", 22.312f, 114.173f, 65, 1341.2},
+    };
+    for (const Site& s : sites) {
+        const Climate c = Generate(s.lat, s.lon, s.alt);
+        ASSERT_TRUE(c.ok()) << s.name;
+        double annual = 0;
+        for (double g : c.gh)
+            annual += g / 12 * 8.76;
+        EXPECT_NEAR(annual, s.measured, 0.01 * s.measured) << s.name;
+    }
+}

@@ -115,10 +115,13 @@ def sheet_blocks(lines):
             j = i + 2
             while j < len(lines) and not (lines[j] and lines[j][0].strip() == "Parameter_Code"):
                 r = lines[j]
-                if len(r) >= 16 and r[0].strip() not in ("", "WMO_Number") and r[1].strip() == code:
+                if len(r) >= 16 and r[0].strip() not in ("", "WMO_Number"):
                     rows.append(r)
                 j += 1
-            yield code, name, units, rows
+            # the rows of the block's own code; a block whose rows all carry another code
+            # (a misprinted head) keeps them
+            own = [r for r in rows if r[1].strip() == code]
+            yield code, name, units, own if own or len({r[1].strip() for r in rows}) != 1 else rows
             i = j
         else:
             i += 1
@@ -187,14 +190,17 @@ def read_sheet(path):
                     v = None
             if v is not None:
                 st.put("WS", v)
-        elif code == "31" and "global" in low and units.replace("^", "") == "MJ/m2":
+        elif "global_solar" in low and code in ("31", "32") and units.startswith("MJ/m"):
+            # Global radiation is parameter 31; one Slovak sheet heads its block 32 with the
+            # unit "MJ/m3", and the Slovak sheets label their monthly sums "Mean".
             v = calc_row(rows, {"sum"})
+            mean = calc_row(rows, {"mean"}) if v is None else None
+            if mean is not None and max((x for x in mean if x is not None), default=0) > 60:
+                v = mean  # more than any day can receive: monthly sums
             if v is not None:  # monthly sums of MJ/m2 to a 24-hour mean in W/m2
                 v = [x * 1e6 / (86400 * d) if x is not None else None for x, d in zip(v, DAYS)]
-            else:
-                v = calc_row(rows, {"mean"})  # daily means of MJ/m2
-                if v is not None:
-                    v = [x * 1e6 / 86400 if x is not None else None for x in v]
+            elif mean is not None:  # daily means of MJ/m2
+                v = [x * 1e6 / 86400 if x is not None else None for x in mean]
             if v is not None:
                 st.put("GH", v)
     return st
