@@ -20,7 +20,7 @@ struct StationTable {
     double altitudeWeight;
 };
 
-inline constexpr StationTable kTemperatureStations{"world_ttc.bin", 4865, 18, 0.4};
+inline constexpr StationTable kTemperatureStations{"world_ttc.bin", 20000, 18, 0.4};
 inline constexpr StationTable kDewPointStations{"world_tdc.bin", 20000, 18, 0.4};
 inline constexpr StationTable kWindStations{"world_ffc.bin", 4810, 18, 0.5};
 inline constexpr StationTable kGlobalStations{"world_ghc.bin", 16000, 18, 0.15};

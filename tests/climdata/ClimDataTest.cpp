@@ -71,7 +71,7 @@ TEST(ClimDataFiles, StationTablesStayWithinTheGeneratorsRecordLimits)
         double lowest, highest; // plausible monthly values, tenths
     };
     const Table tables[] = {
-        {"world_ttc.bin", 4865, 4000, -700, 450},
+        {"world_ttc.bin", 20000, 12000, -700, 450}, // stations and grid background
         {"world_tdc.bin", 20000, 12000, 10, 1000}, // relative humidity, stations and grid background
         {"world_ffc.bin", 4810, 1000, -1000, 300}, // -1000: no wind known at a filler record
         {"world_ghc.bin", 16000, 12000, 0, 420 * 10}, // stations and grid background
@@ -104,7 +104,7 @@ TEST(ClimDataFiles, GridBackgroundKeepsClearOfTheStations)
         double clearKm;
         std::size_t atLeast;
     };
-    const Table tables[] = {{"world_tdc.bin", 50.0, 8000}, {"world_ghc.bin", 100.0, 8000}};
+    const Table tables[] = {{"world_ttc.bin", 50.0, 6000}, {"world_tdc.bin", 50.0, 8000}, {"world_ghc.bin", 100.0, 8000}};
     auto unit = [](const std::int32_t* rec) {
         const double p = rec[2] / 1000.0 * M_PI / 180.0, l = rec[1] / 1000.0 * M_PI / 180.0;
         return std::array<double, 3>{std::cos(p) * std::cos(l), std::cos(p) * std::sin(l), std::sin(p)};
@@ -311,10 +311,18 @@ TEST(GeneratedClimate, HumidTropicalCityKeepsItsDailyRangeAndItsHumidity)
 TEST(GeneratedClimate, HighlandFarFromStationsTakesTheGridsSeasons)
 {
     // Addis Ababa (2355 m): no station of the normals within some 500 km, so the
-    // gridded background gives its humidity and irradiance. A dry season around
-    // January and the rains of July and August: humid, and duller than in March.
+    // gridded background gives its temperature, humidity and irradiance. A dry season
+    // around January and the rains of July and August: humid, and duller than in March.
     const Climate c = Generate(9.03f, 38.75f, 2355.0f);
     ASSERT_TRUE(c.ok()) << "status " << c.first;
+    // About 16.5 degC all year: the lowland stations of the Sudan moved up with the
+    // lapse rate gave 19 degC, and 23 degC in April.
+    double mean = 0;
+    for (double t : c.t)
+        mean += t / 12;
+    EXPECT_NEAR(mean, 16.8, 1.2);
+    for (double t : c.t)
+        EXPECT_LT(t, 20.0);
     EXPECT_LT(c.rh[0], 60.0);
     EXPECT_GT(c.rh[6], 65.0);
     EXPECT_GT(c.rh[7], c.rh[0] + 15.0);

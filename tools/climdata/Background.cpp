@@ -15,17 +15,19 @@ std::vector<GridPoint> ReadGridPoints(const std::string& path)
         if (line.empty() || line[0] == '#')
             continue;
         const std::vector<std::string> f = Split(line, ',');
-        if (f.size() != 39)
-            throw std::runtime_error(path + ": expected 39 fields: " + line);
+        if (f.size() != 52)
+            throw std::runtime_error(path + ": expected 52 fields: " + line);
         GridPoint p;
         p.lat = std::stod(f[0]);
         p.lon = std::stod(f[1]);
         p.alt = f[2].empty() ? 0.0 : std::max(0.0, std::stod(f[2]));
+        p.cellAlt = f[51].empty() ? p.alt : std::max(0.0, std::stod(f[51]));
         p.unit = ToUnit(p.lat, p.lon);
         for (int m = 0; m < 12; ++m) {
             p.humidity[m] = std::stod(f[3 + m]);
             p.sunshine[m] = std::stod(f[15 + m]);
             p.range[m] = std::stod(f[27 + m]);
+            p.temperature[m] = std::stod(f[39 + m]);
         }
         out.push_back(p);
     }

@@ -17,8 +17,9 @@ namespace kivo::climdata {
 // CRU CL 2.0 values at the points of cru_points.csv.gz.
 struct GridPoint {
     double lat = 0, lon = 0, alt = 0; // alt: the station's elevation where the file gives it, else 0
+    double cellAlt = 0;               // mean terrain altitude of the 10' cell, m: where the temperature belongs
     UnitVector unit;
-    Months humidity{}, sunshine{}, range{}; // %, % of the possible, K
+    Months humidity{}, sunshine{}, range{}, temperature{}; // %, % of the possible, K, degC
 };
 std::vector<GridPoint> ReadGridPoints(const std::string& path);
 

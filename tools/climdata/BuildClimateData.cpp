@@ -48,7 +48,8 @@ void Note(const std::string& text)
 }
 
 // Record limits of the generator's station files and distribution table.
-constexpr std::size_t kTemperatureLimit = 4865;
+constexpr std::size_t kTemperatureLimit = 4865; // stations and fillers
+constexpr std::size_t kTemperatureGridLimit = 20000; // with the background records
 constexpr std::size_t kDewPointLimit = 4851;
 // The humidity table with its background records.
 constexpr std::size_t kHumidityLimit = 20000;
@@ -151,6 +152,10 @@ constexpr BlendRule kHumidityBlend{50.0, 1000.0, false};
 constexpr BlendRule kRadiationBlend{0.0, 1000.0, true};
 // Irradiance background records where no irradiance station lies within 100 km.
 constexpr BlendRule kSunshineBlend{100.0, 1000.0, true};
+// Mean temperature: CRU CL 2.0 at the 10' cells where no temperature station lies
+// within 50 km (left-out stations within 1 K: 73.7 %, against 68.0 % without;
+// 71.2 % from 100 km, 69.3 % from 200 km, 74.7 % from 25 km).
+constexpr BlendRule kTemperatureBlend{50.0, 1000.0, false};
 // Daily range: CRU CL 2.0 diurnal range where no station with a daily range lies within 100 km.
 constexpr BlendRule kRangeBlend{100.0, 1000.0, false};
 // A station takes the grid value of the nearest point within this distance.
@@ -450,6 +455,38 @@ void BuildGenerator(const Options& o, std::vector<Station>& stations)
     if (globals.size() > kGlobalGridLimit)
         throw std::runtime_error("the irradiance table exceeds its record limit: " + std::to_string(globals.size()));
     Note(std::to_string(globalGrid.size()) + " irradiance background records");
+    // Temperature where no station of the table lies within 50 km: the grid's mean
+    // temperature of the 10' cell at the cell's mean altitude, shifted by the
+    // station-grid differences around (each station against the nearest point,
+    // moved to the station's altitude with the lapse rate).
+    std::vector<GridPoint> temperaturePoints;
+    std::vector<Months> pointTemperature, pointSeaLevel;
+    for (GridPoint p : points) {
+        p.alt = p.cellAlt;
+        Months sea = p.temperature;
+        for (double& t : sea)
+            t += kTemperatureLapse * p.alt;
+        temperaturePoints.push_back(p);
+        pointTemperature.push_back(p.temperature);
+        pointSeaLevel.push_back(sea);
+    }
+    std::vector<Months> temperatureAtStations;
+    for (const Series& t : temperatures) {
+        Months g = t.origin == Origin::Filler
+                       ? NoMonths()
+                       : NearestPointValues(temperaturePoints, pointSeaLevel, t.station->unit, kPointMatchKm);
+        if (Complete(g))
+            for (double& v : g)
+                v -= kTemperatureLapse * t.station->alt;
+        temperatureAtStations.push_back(g);
+    }
+    const std::vector<Series> temperatureGrid =
+        BackgroundRecords(temperaturePoints, pointTemperature, temperatures, temperatureAtStations, kTemperatureBlend,
+                          o.excluded, background, Origin::Grid);
+    temperatures.insert(temperatures.end(), temperatureGrid.begin(), temperatureGrid.end());
+    if (temperatures.size() > kTemperatureGridLimit)
+        throw std::runtime_error("the temperature table exceeds its record limit");
+    Note(std::to_string(temperatureGrid.size()) + " temperature background records");
     for (auto* table : {&temperatures, &dewPoints, &winds, &globals})
         SortByKey(*table);
     WriteStationFile(temperatures, out + "world_ttc.bin");
