@@ -26,6 +26,7 @@ import gzip
 import io
 import os
 import sys
+import warnings
 import zipfile
 
 import numpy as np
@@ -73,7 +74,8 @@ def cell_altitudes(shared):
     with h5py.File(os.path.join(shared, "elevation", "Altitude.h5"), "r") as f:
         raw = f["Altitude"][:].astype(np.float64)
     alt = np.where(raw == 255, np.nan, raw * 28.0 - 450.0).reshape(1080, 2, 2160, 2)
-    with np.errstate(invalid="ignore"):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", RuntimeWarning)  # all four cells sea: NaN, as wanted
         return np.nanmean(np.nanmean(alt, axis=3), axis=1)
 
 
