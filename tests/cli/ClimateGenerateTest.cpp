@@ -74,6 +74,15 @@ TEST_F(ClimateGenerateTest, BernAsJson)
     EXPECT_LT(july["hum_rh"].get<double>(), 0.95);
 }
 
+// Davos's November humidity temperature comes out a few millionths from 0: the table
+// shows 0, never an exponent.
+TEST_F(ClimateGenerateTest, TextTableWithoutExponents)
+{
+    std::string out, err;
+    ASSERT_EQ(Run({"generate", "--lat", "46.81", "--lon", "9.84", "--alt", "1594"}, &out, &err), 0) << err;
+    EXPECT_EQ(out.find("E-"), std::string::npos) << out;
+}
+
 TEST_F(ClimateGenerateTest, TextTableSaveAndHourlyYear)
 {
     std::string out, err;
