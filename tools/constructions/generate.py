@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Writes reproducible construction texts, one per line, over the materials of
-tests/fixtures/calc/materials.json: 2 to 4 sections of 6 to 10 layers, both text
+tests/fixtures/calc/materials.json: 2 to 4 sections of 6 to 10 layers (other ranges on
+request, e.g. --sections 1-2 --layers 3-8 for smaller walls), both text
 versions, section names with escapes, air layers with their options, layer options
 (integrated heating, ...), zero thicknesses and, with --bad, a few texts that do not
 parse. Used by the calculation guard test and the batch benchmarks.
 
-    tools/constructions/generate.py COUNT [--seed N] [--bad] > FILE
+    tools/constructions/generate.py COUNT [--seed N] [--bad] [--sections A-B] [--layers A-B] > FILE
 """
 import argparse
 import random
@@ -45,8 +46,8 @@ def layer(rng):
     return "%s@%s%s;" % (thickness(rng), rng.choice(SOLIDS), options)
 
 
-def construction(rng):
-    sections = rng.randint(2, 4)
+def construction(rng, sectionRange=(2, 4), layerRange=(6, 10)):
+    sections = rng.randint(*sectionRange)
     named = rng.random() < 0.5
     text = "002" if named else "001"
     for k in range(sections):
@@ -63,8 +64,16 @@ def construction(rng):
             head = ";".join(header)
         else:
             head = "%g;%g" % (proportion, offset)
-        text += "[" + head + ":" + "".join(layer(rng) for _ in range(rng.randint(6, 10))) + "]"
+        text += "[" + head + ":" + "".join(layer(rng) for _ in range(rng.randint(*layerRange))) + "]"
     return text
+
+
+def span(text):
+    low, _, high = text.partition("-")
+    low, high = int(low), int(high or low)
+    if not 1 <= low <= high:
+        raise argparse.ArgumentTypeError("expected A-B with 1 <= A <= B")
+    return low, high
 
 
 def main():
@@ -72,13 +81,15 @@ def main():
     parser.add_argument("count", type=int)
     parser.add_argument("--seed", type=int, default=26)
     parser.add_argument("--bad", action="store_true")
+    parser.add_argument("--sections", type=span, default=(2, 4), help="number of sections, A-B")
+    parser.add_argument("--layers", type=span, default=(6, 10), help="layers per section, A-B")
     a = parser.parse_args()
     rng = random.Random(a.seed)
     for i in range(a.count):
         if a.bad and i % 50 == 49:
             print(BAD[(i // 50) % len(BAD)])
         else:
-            print(construction(rng))
+            print(construction(rng, a.sections, a.layers))
 
 
 if __name__ == "__main__":
