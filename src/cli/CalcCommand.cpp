@@ -150,25 +150,6 @@ std::string Fixed(double x, int decimals)
     return buf;
 }
 
-// Display width of a UTF-8 text: its code points.
-size_t Width(std::string_view s)
-{
-    return static_cast<size_t>(
-        std::count_if(s.begin(), s.end(), [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }));
-}
-
-std::string PadRight(std::string s, size_t width)
-{
-    const size_t w = Width(s);
-    return w >= width ? s : s + std::string(width - w, ' ');
-}
-
-std::string PadLeft(const std::string& s, size_t width)
-{
-    const size_t w = Width(s);
-    return w >= width ? s : std::string(width - w, ' ') + s;
-}
-
 // How a text table names a layer's material: its name in the language (the identifier
 // when it has none), or the identifier when asked for.
 struct TLayerNaming {
@@ -204,10 +185,10 @@ void PrintSection(std::ostream& out, const TCalcCase& c, const TLambdaSection& s
                         Fixed(l.Lambda, 3), Fixed(l.R, 3), l.RVent != l.R ? leftOut : ""});
     std::vector<size_t> widths;
     for (const auto& h : head)
-        widths.push_back(Width(h));
+        widths.push_back(CodePointWidth(h));
     for (const auto& row : rows)
         for (size_t k = 0; k < head.size(); ++k)
-            widths[k] = std::max(widths[k], Width(row[k]));
+            widths[k] = std::max(widths[k], CodePointWidth(row[k]));
     auto print = [&](const std::vector<std::string>& row) {
         std::string line = "    " + PadLeft(row[0], widths[0]) + "  " + PadRight(row[1], widths[1]);
         for (size_t k = 2; k < head.size(); ++k)

@@ -47,26 +47,6 @@ std::string Fixed(double x, int decimals)
     return buf;
 }
 
-// Display width of a UTF-8 text: its code points (the program's texts have no wide characters).
-size_t Width(const std::string& s)
-{
-    return static_cast<size_t>(std::count_if(s.begin(), s.end(), [](char ch) {
-        return (static_cast<unsigned char>(ch) & 0xC0) != 0x80;
-    }));
-}
-
-std::string PadLeft(const std::string& s, size_t width)
-{
-    const size_t w = Width(s);
-    return w >= width ? s : std::string(width - w, ' ') + s;
-}
-
-std::string PadRight(const std::string& s, size_t width)
-{
-    const size_t w = Width(s);
-    return w >= width ? s : s + std::string(width - w, ' ');
-}
-
 void GlaserLayerJson(TJsonWriter& w, const TGlaserSection& g, size_t index)
 {
     const TGlaserLayer& l = g.Layers[index];
@@ -216,10 +196,10 @@ void PrintGlaserGrid(std::ostream& out, const TGlaserSection& g, const TStudyTex
     }
     std::vector<size_t> widths;
     for (const auto& h : head)
-        widths.push_back(Width(h));
+        widths.push_back(CodePointWidth(h));
     for (const auto& line : cells)
         for (size_t k = 0; k < line.size(); ++k)
-            widths[k] = std::max(widths[k], Width(line[k]));
+            widths[k] = std::max(widths[k], CodePointWidth(line[k]));
     auto print = [&](const std::vector<std::string>& line) {
         out << "    " << PadRight(line[0], widths[0]);
         for (size_t k = 1; k < line.size(); ++k)
@@ -239,7 +219,7 @@ void PrintAligned(std::ostream& out, const std::vector<std::vector<std::string>>
         for (size_t k = 0; k < line.size(); ++k) {
             if (widths.size() <= k)
                 widths.push_back(0);
-            widths[k] = std::max(widths[k], Width(line[k]));
+            widths[k] = std::max(widths[k], CodePointWidth(line[k]));
         }
     for (const auto& line : lines) {
         std::string text = indent + PadRight(line[0], widths[0]);

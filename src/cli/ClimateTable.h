@@ -10,8 +10,6 @@ namespace kivo {
 class TdmVaromel;
 struct TMeteoData;
 
-// The text padded with blanks to `width` characters (UTF-8 sequences count as one).
-std::string PadRight(const std::string& text, std::size_t width);
 // Prints the header and one row per month (names in the program's language): temperature,
 // horizontal and facade irradiance with 1 decimal (zeroText for 0), humidity temperature
 // and relative humidity (%) with 2 significant digits.

@@ -10,6 +10,7 @@
 #include "app/ConstructionRows.h"
 #include "calculation/CalcOptions.h"
 #include "helpers/IniFile.h"
+#include "helpers/Text.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -24,14 +25,6 @@ namespace {
 std::string Kind(const TMatDBRec& row)
 {
     return row.IsCatalogue() ? "catalogue" : "construction";
-}
-
-std::string Padded(std::string_view s, std::size_t width)
-{
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        n += (c & 0xC0) != 0x80;
-    return std::string(s) + std::string(width > n ? width - n : 0, ' ');
 }
 
 class TConstructionsCommand final : public TCliCommand {
@@ -126,11 +119,11 @@ int TConstructionsCommand::Run(std::ostream& out, std::ostream& err)
         return errors.empty() ? 0 : 1;
     }
     char line[160];
-    out << Padded("Name", 56);
+    out << PadRight("Name", 56);
     std::snprintf(line, sizeof line, " %-12s %-3s %8s %8s %8s  %s\n", "Kind", "CC", "U", "U with", "mm", "Id");
     out << line;
     for (const TMatDBRec* r : rows) {
-        out << Padded(r->Name, 56);
+        out << PadRight(r->Name, 56);
         char u[32], uWith[32], mm[32];
         std::snprintf(u, sizeof u, "%.3f", r->UWithout);
         std::snprintf(uWith, sizeof uWith, "%.3f%s", r->UWith, r->MethodExceeded ? "!" : "");

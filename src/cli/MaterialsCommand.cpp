@@ -41,14 +41,6 @@ struct TRow {
     std::string SortKey; // the name with the thickness in its sorting form
 };
 
-std::string CodePointsLeft(std::string_view s, std::size_t width)
-{
-    std::size_t n = 0;
-    for (unsigned char c : s)
-        n += (c & 0xC0) != 0x80;
-    return std::string(s) + std::string(width > n ? width - n : 0, ' ');
-}
-
 class TMaterialsCommand final : public TCliCommand {
 public:
     void Add(CLI::App& app) override
@@ -125,13 +117,13 @@ int TMaterialsCommand::Run(std::ostream& out, std::ostream& err)
         return errors.empty() ? 0 : 1;
     }
     char line[256];
-    out << CodePointsLeft("Name", 60);
+    out << PadRight("Name", 60);
     std::snprintf(line, sizeof line, " %10s %10s %5s  %-24s %-3s %s\n", "Lambda", "Mu min", "Year", "Reference", "CC",
                   "LCA");
     out << line;
     for (const auto& r : rows) {
         const TMaterial& m = *r.Material;
-        out << CodePointsLeft(r.Name, 60);
+        out << PadRight(r.Name, 60);
         std::snprintf(line, sizeof line, " %10s %10s %5s  %-24s %-3s %s\n", Grouped(m.Lambda, 3).c_str(),
                       Grouped(m.MuMin, 2).c_str(), year(m).c_str(), source(m).substr(0, 24).c_str(), m.Country.c_str(),
                       m.HasLcaRef() ? "LCA ok" : "");

@@ -288,6 +288,31 @@ bool TLineReader::Next(std::string_view& line)
     return true;
 }
 
+std::size_t CodePointWidth(std::string_view s)
+{
+    std::size_t n = 0;
+    for (const unsigned char c : s)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+std::string PadRight(std::string_view s, std::size_t width)
+{
+    const std::size_t w = CodePointWidth(s);
+    std::string out(s);
+    if (w < width)
+        out.append(width - w, ' ');
+    return out;
+}
+
+std::string PadLeft(std::string_view s, std::size_t width)
+{
+    const std::size_t w = CodePointWidth(s);
+    std::string out(w < width ? width - w : 0, ' ');
+    out += s;
+    return out;
+}
+
 std::string TakeIdentifier(std::string& s)
 {
     auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };

@@ -110,6 +110,12 @@ void AppendUtf8(std::string& out, char32_t cp);
 std::u16string Utf8ToUtf16(std::string_view s);
 // True when s is well-formed UTF-8.
 bool IsValidUtf8(std::string_view s);
+// Width of a UTF-8 text in a fixed-width table: its code points (continuation bytes not
+// counted; the program's texts hold no double-width characters).
+std::size_t CodePointWidth(std::string_view s);
+// The text followed, or preceded, by blanks up to `width` code points (unchanged when wider).
+std::string PadRight(std::string_view s, std::size_t width);
+std::string PadLeft(std::string_view s, std::size_t width);
 
 // Splits on one delimiter byte, keeping empty items ("" gives one empty item).
 std::vector<std::string> SplitText(std::string_view s, char delimiter);

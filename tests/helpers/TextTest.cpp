@@ -124,6 +124,16 @@ TEST(Text, LineReaderReadsAsTakeLine)
     }
 }
 
+// Table columns count code points, not bytes: "é" is one character wide.
+TEST(Text, PaddingCountsCodePoints)
+{
+    EXPECT_EQ(CodePointWidth("Décembre"), 8u);
+    EXPECT_EQ(PadRight("Décembre", 10), "Décembre  ");
+    EXPECT_EQ(PadLeft("Décembre", 10), "  Décembre");
+    EXPECT_EQ(PadRight("Décembre", 3), "Décembre"); // wider: unchanged
+    EXPECT_EQ(PadLeft("", 2), "  ");
+}
+
 TEST(Text, ListHelpers)
 {
     const std::vector<std::string> items{"alpha", " BETA\t", "beta"};
