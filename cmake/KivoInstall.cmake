@@ -1,5 +1,5 @@
 # Installation: the program folder under <prefix>/lib/kivo/ (executables, dictionary,
-# CLM/, MCT/, Klimovar/, help/), launchers in <prefix>/bin/ as relative symbolic links
+# country names, CLM/, MCT/, Klimovar/, help/, requirements/), launchers in <prefix>/bin/ as relative symbolic links
 # to the executables (the program finds its folder from the executable's own path, so
 # a link in bin/ still gives lib/kivo/), and the desktop files under <prefix>/share/.
 include(GNUInstallDirs)
@@ -18,8 +18,8 @@ install(TARGETS climgen LIBRARY DESTINATION "${KIVO_INSTALL_FOLDER}/Klimovar" NA
 # The data as the build lays it out in the program folder (copied from data/ and built
 # by tools/climdata); backups and caches that runs in the build folder may leave are not
 # shipped.
-install(FILES "${KIVO_BIN_DIR}/dico.kbm" DESTINATION "${KIVO_INSTALL_FOLDER}")
-install(DIRECTORY "${KIVO_BIN_DIR}/CLM" "${KIVO_BIN_DIR}/MCT" "${KIVO_BIN_DIR}/help"
+install(FILES "${KIVO_BIN_DIR}/dico.kbm" "${KIVO_BIN_DIR}/countries.csv" DESTINATION "${KIVO_INSTALL_FOLDER}")
+install(DIRECTORY "${KIVO_BIN_DIR}/CLM" "${KIVO_BIN_DIR}/MCT" "${KIVO_BIN_DIR}/help" "${KIVO_BIN_DIR}/requirements"
   DESTINATION "${KIVO_INSTALL_FOLDER}"
   PATTERN "*.old" EXCLUDE PATTERN "*.[0-9].old" EXCLUDE PATTERN "*.tmp*" EXCLUDE
   PATTERN "cache" EXCLUDE PATTERN "custom.CLM" EXCLUDE

@@ -27,7 +27,7 @@ for program in kivo-cli $( [ -f "$build/bin/kivo" ] && echo kivo ); do
   [ "$(readlink "$prefix/bin/$program")" = "../lib/kivo/$program" ] || fail "bin/$program links to $(readlink "$prefix/bin/$program")"
   [ -x "$prefix/lib/kivo/$program" ] || fail "lib/kivo/$program is not executable"
 done
-for f in dico.kbm Kivo.opt MCT/KivoGeneric.cel MCT/categories.lca CLM/WMO-Normals-CH.CLM CLM/cities.dat \
+for f in dico.kbm countries.csv requirements/DE-GEG-changed-elements.req Kivo.opt MCT/KivoGeneric.cel MCT/categories.lca CLM/WMO-Normals-CH.CLM CLM/cities.dat \
          CLM/countries.dat Klimovar/libclimgen.so Klimovar/world_ttc.bin help/Kivo.htm; do
   check_file "lib/kivo/$f"
 done
@@ -72,6 +72,13 @@ if ! out="$(cd / && KIVO_SHARED_DATA="$tmp/data/shared" KIVO_USER_DATA="$tmp/dat
             "$prefix/bin/kivo-cli" climate generate --lat 46.95 --lon 7.44 --alt 540 --format json 2>&1)"; then
   fail "climate generate from the installed tree failed: $out"
 fi
+
+# The shipped requirement sets and country names from the installed program folder.
+installed_cli() { (cd / && KIVO_SHARED_DATA="$tmp/data/shared" KIVO_USER_DATA="$tmp/data/user" "$prefix/bin/kivo-cli" "$@" 2>&1); }
+out="$(installed_cli requirements list)" || fail "requirements list from the installed tree failed: $out"
+grep -q "DE-GEG-changed-elements" <<<"$out" || fail "no shipped requirement sets installed: $out"
+out="$(installed_cli climates --lang de --country Frankreich)" || fail "climates from the installed tree failed: $out"
+grep -q "\[Frankreich" <<<"$out" || fail "country names not installed: $out"
 
 # Desktop files.
 share="$prefix/share"
