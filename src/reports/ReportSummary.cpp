@@ -361,7 +361,7 @@ std::vector<std::pair<std::string, std::string>> MethodsParagraphs(const TMatMod
     const char sep = c.DecimalSeparator;
     const TTextLookup& t = c.ManualText;
     std::set<std::string> surfaces, climates, humidity;
-    bool constructions = false, sia = false, ventilated = false, condensation = false;
+    bool constructions = false, sia = false, ventilated = false, condensation = false, corrected = false;
     for (int i = 0; i < models.ModelCount(); ++i) {
         const TMatModel& m = models.Model(i);
         if (m.Kind != mkReportConstruction || m.Sections.empty())
@@ -369,6 +369,7 @@ std::vector<std::pair<std::string, std::string>> MethodsParagraphs(const TMatMod
         constructions = true;
         sia = sia || m.Options.norm == 1;
         ventilated = ventilated || m.VentilatedLayers;
+        corrected = corrected || !m.CorrectionLines.empty();
         surfaces.insert("Rsi " + ReportNumber(m.Rsi, 2, sep) + ", Rse " + ReportNumber(m.Rse, 2, sep));
         bool glaser = false;
         for (const TMatModelSection& s : m.Sections)
@@ -397,7 +398,9 @@ std::vector<std::pair<std::string, std::string>> MethodsParagraphs(const TMatMod
         u += " " + t("MethodsVentilated", "Lame d'air fortement ventilée : la lame et les couches côté extérieur ne sont "
                                           "pas comptées, Rse = Rsi ; lame faiblement ventilée : interpolation selon "
                                           "la surface des ouvertures.");
-    u += " " + t("MethodsNoCorrection", "Sans corrections (fixations, tolérances, toitures inversées).");
+    u += " " + (corrected ? t("MethodsCorrections", "Avec les corrections de l'annexe F (tolérances, fixations, "
+                                                   "toitures inversées) là où la construction les indique.")
+                          : t("MethodsNoCorrection", "Sans corrections (fixations, tolérances, toitures inversées)."));
     out.emplace_back("EN ISO 6946:2017", u);
     if (condensation) {
         std::string g = t("Methods13788", "Condensation dans la masse par la méthode mensuelle (Glaser) ; condensation "

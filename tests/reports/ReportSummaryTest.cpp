@@ -115,6 +115,11 @@ TEST(ComparisonRows, UWithCorrectionsHasItsOwnRow)
         ASSERT_TRUE(same.AddConstructionModel("Plain", "001[1;0:0.015@PLA;0.1@INS;0.02@WOO;]", options, kUsageWallBit));
     for (const TComparisonRow& r : ComparisonRows(same))
         EXPECT_EQ(r.Label.rfind("U avec corrections", 0), std::string::npos);
+
+    // The methods say corrections were applied only where a construction has them.
+    EXPECT_NE(MethodsParagraphs(models)[0].second.find("annexe F"), std::string::npos);
+    EXPECT_EQ(MethodsParagraphs(models)[0].second.find("Sans corrections"), std::string::npos);
+    EXPECT_NE(MethodsParagraphs(same)[0].second.find("Sans corrections"), std::string::npos);
 }
 
 // Life-cycle rows: totals per m2 in the language's number form, the word for incomplete
