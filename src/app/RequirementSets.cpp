@@ -51,10 +51,7 @@ void CheckConstructionRows(std::vector<TMatDBRec>& rows, const TRequirementSet* 
         const int elementType = usage == TElementUsage::Roof ? 1 : usage == TElementUsage::Floor ? 2 : 3;
         double rsi = 0, rse = 0;
         GetSurfaceResistances(options.envag, elementType, options.norm, true, rsi, rse);
-        TRequirementValues values;
-        values.U = row.UWith;
-        values.R = row.UWith > 0 ? 1 / row.UWith - rsi - rse : 0;
-        row.Requirement = CheckRequirement(set, element, values, row.UWith > 0);
+        row.Requirement = CheckRequirement(set, element, RequirementValuesOf(row.UWith, rsi, rse), row.UWith > 0);
     }
 }
 

@@ -34,12 +34,9 @@ TRequirementCheck CheckCase(const TRequirementSet& set, const TCalcCase& c, int 
     const TRequirementElement element = RequirementElementOf(UsageOfRow(c.usageFlags, asCalculated), situation);
     const TLambdaConstruction& r = c.result;
     const bool calculated = c.parsed && !r.Failed && r.U > 0;
-    TRequirementValues values;
-    if (calculated) {
-        values.U = r.U;
-        values.R = 1 / r.U - r.Rsi - r.Rse;
-    }
-    return CheckRequirement(&set, element, values, calculated);
+    // U with the construction's corrections, as the desktop program checks it.
+    return CheckRequirement(&set, element, RequirementValuesOf(calculated ? c.corrections.Uc : 0, r.Rsi, r.Rse),
+                            calculated);
 }
 
 void RequirementJson(TJsonWriter& w, const TRequirementCheck& check)

@@ -362,10 +362,8 @@ void TMatModels::CheckRequirementOf(TMatModel& m, int usageFlags, double rsi, do
     if (set == nullptr)
         return;
     const TElementUsage usage = UsageOfRow(usageFlags, m.Options);
-    TRequirementValues values;
-    values.U = m.U;
-    values.R = m.U > 0 ? 1 / m.U - rsi - rse : 0;
-    m.Requirement = CheckRequirement(set, RequirementElementOf(usage, m.Options.envag), values, m.U > 0);
+    m.Requirement =
+        CheckRequirement(set, RequirementElementOf(usage, m.Options.envag), RequirementValuesOf(m.U, rsi, rse), m.U > 0);
     m.RequirementSource = set->Name + ": " + set->SourceText();
     if (m.Requirement.Rule != nullptr && !m.Requirement.Rule->Ref.empty())
         m.RequirementSource += ", " + m.Requirement.Rule->Ref;

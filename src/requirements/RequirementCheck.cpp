@@ -66,6 +66,16 @@ TElementUsage UsageOfElementType(int envtype)
     return envtype == 1 ? TElementUsage::Roof : envtype == 2 ? TElementUsage::Floor : TElementUsage::Wall;
 }
 
+TRequirementValues RequirementValuesOf(double u, double rsi, double rse)
+{
+    TRequirementValues values;
+    if (u > 0) {
+        values.U = values.Uc = u;
+        values.R = 1 / u - rsi - rse;
+    }
+    return values;
+}
+
 TRequirementCheck CheckRequirement(const TRequirementSet* set, TRequirementElement element,
                                    const TRequirementValues& values, bool calculated)
 {

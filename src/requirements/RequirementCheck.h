@@ -28,6 +28,11 @@ struct TRequirementValues {
     double Uc = -1;    // W/(m2 K)
     double R = 0;      // m2 K/W
 };
+// The values every check of a calculated construction compares: its U as calculated with
+// the corrections it carries (the plain U when it has none; a catalogue's U with thermal
+// bridges), the same value for a limit on U with corrections, and R = 1/U - Rsi - Rse.
+// Nothing (U 0) when u is not above 0.
+TRequirementValues RequirementValuesOf(double u, double rsi, double rse);
 
 // Which value a limit holds.
 enum class TLimitKind { UMax, UcMax, RMin };

@@ -613,6 +613,15 @@ TEST(CliCalc, RequirementCheckOfAWall)
     EXPECT_NE(r["source"]["table"].get<std::string>().find("Anlage 7"), std::string::npos);
     EXPECT_NE(r["source"]["ref"].get<std::string>().find("Nr. 1a"), std::string::npos);
 
+    // With corrections the check compares U with corrections, as the list and the report do.
+    const TCliRun voids = RunCli({"--program-folder", ProgramWithData(), "calc", "--materials", kMaterials, "--format",
+                                  "json", "--construction", wall, "--air-voids", "2", "--requirements",
+                                  "DE-GEG-changed-elements"});
+    ASSERT_EQ(voids.code, 0) << voids.err;
+    const auto corrected = nlohmann::json::parse(voids.out)[0];
+    ASSERT_GT(corrected["corrections"]["u_c"].get<double>(), 0.2965);
+    EXPECT_NEAR(corrected["requirement"]["value"].get<double>(), corrected["corrections"]["u_c"].get<double>(), 0.0005);
+
     // A floor against ground under the same set; a roof against ground has no element.
     const TCliRun floor = RunCli({"--program-folder", ProgramWithData(), "calc", "--materials", kMaterials,
                                   "--construction", wall, "--element", "floor", "--situation", "ground",

@@ -1115,13 +1115,11 @@ void TfmEditMaterials::ShowRequirement()
 {
     const TRequirementSet* set = OptionsRequirementSet(RequirementSets, WorkOptions);
     const TElementUsage usage = UsageOfRow(State.Kinds, WorkOptions);
-    TRequirementValues values;
+    // U with the corrections the construction carries, as the list and the report check it.
     const bool calculated = !Result.Failed && Result.U > 0;
-    if (calculated) {
-        values.U = Result.U;
-        values.R = 1 / Result.U - Result.Rsi - Result.Rse;
-    }
-    Requirement = CheckRequirement(set, RequirementElementOf(usage, WorkOptions.envag), values, calculated);
+    const double u = calculated ? CalcCorrections(Calculated.Sections, Result).Uc : 0;
+    Requirement = CheckRequirement(set, RequirementElementOf(usage, WorkOptions.envag),
+                                   RequirementValuesOf(u, Result.Rsi, Result.Rse), calculated);
     RequirementLabel->setVisible(set != nullptr);
     if (set == nullptr)
         return;
