@@ -22,7 +22,7 @@ std::string Number(double x, int decimals, bool emptyWhenZero)
     return std::string(buf, r.ptr);
 }
 
-std::string Cell(const TMatDBRec& r, int column)
+std::string Cell(const TMatDBRec& r, int column, const TTextLookup& manualText)
 {
     switch (column) {
     // Texts as spreadsheets take them ("=…" is not run as a formula); numbers as they are.
@@ -34,6 +34,10 @@ std::string Cell(const TMatDBRec& r, int column)
     case ccCountry: return SpreadsheetText(r.Country);
     case ccReference: return SpreadsheetText(r.Reference);
     case ccLcaReady: return r.LcaReady ? "1" : "";
+    case ccCondensation:
+        return r.CondState < gsNoCondensation ? std::string() : Number(r.CondWater * 1000, 0, false); // g/m2
+    case ccMould: return r.MouldRisk < 0 ? std::string() : r.MouldRisk > 0 ? "1" : "0";
+    case ccRequirement: return SpreadsheetText(RequirementShortText(r.Requirement, manualText));
     default: return {};
     }
 }
@@ -41,7 +45,7 @@ std::string Cell(const TMatDBRec& r, int column)
 } // namespace
 
 std::string ConstructionListCsv(const std::vector<const TMatDBRec*>& rows, const std::vector<int>& columns,
-                                const std::vector<std::string>& headers)
+                                const std::vector<std::string>& headers, const TTextLookup& manualText)
 {
     std::string out = "\xEF\xBB\xBF";
     TCsvRow fields;
@@ -53,7 +57,7 @@ std::string ConstructionListCsv(const std::vector<const TMatDBRec*>& rows, const
             continue;
         fields.clear();
         for (const int column : columns)
-            fields.push_back(Cell(*r, column));
+            fields.push_back(Cell(*r, column, manualText));
         AppendCsvRow(out, fields);
     }
     return out;

@@ -11,9 +11,12 @@
 namespace kivo {
 
 // The CSV text of the rows for the columns (TConstructionColumn values) under the
-// headers (one per column, as the window shows them).
+// headers (one per column, as the window shows them). Condensation is the greatest water
+// content in g/m2 (0 without condensation), mould 1 for a risk and 0 for none, the
+// requirement the list's short verdict in the texts' language; empty where not computed.
 std::string ConstructionListCsv(const std::vector<const TMatDBRec*>& rows, const std::vector<int>& columns,
-                                const std::vector<std::string>& headers);
+                                const std::vector<std::string>& headers,
+                                const TTextLookup& manualText = FrenchDefaults());
 
 // Writes the text through a temporary file renamed into place; false on failure.
 bool WriteCsvFile(const std::string& path, const std::string& text);

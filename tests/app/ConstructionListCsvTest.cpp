@@ -37,6 +37,17 @@ TEST(ConstructionListCsv, ShownColumnsQuotedTextsInvariantNumbers)
     formula.Name = "=HYPERLINK(\"x\")";
     EXPECT_EQ(ConstructionListCsv({&formula}, {ccName}, {"Nom"}),
               "\xEF\xBB\xBFNom\r\n\"'=HYPERLINK(\"\"x\"\")\"\r\n");
+    // The condensation, mould and requirement columns: values where computed, empty where not.
+    TMatDBRec wet, pending;
+    wet.CondState = gsDoesNotDry;
+    wet.CondWater = 0.4561;
+    wet.MouldRisk = 1;
+    TMatDBRec dry = wet;
+    dry.CondState = gsNoCondensation;
+    dry.CondWater = 0;
+    dry.MouldRisk = 0;
+    EXPECT_EQ(ConstructionListCsv({&wet, &dry, &pending}, {ccCondensation, ccMould, ccRequirement}, {"C", "M", "R"}),
+              "\xEF\xBB\xBF" "C,M,R\r\n456,1,\r\n0,0,\r\n,,\r\n");
     ASSERT_TRUE(WriteCsvFile(path, csv));
     EXPECT_EQ(ReadFileBytes(path), csv);
     EXPECT_FALSE(WriteCsvFile(folder.Path() + "/missing/list.csv", csv));

@@ -914,6 +914,7 @@ void TfmMaterialsDBSearch::ExportListCsv()
         return;
     if (!file.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
         file += QStringLiteral(".csv");
+    Model->FinishCondensation(); // the condensation and mould columns of every row
     std::vector<const TMatDBRec*> rows;
     for (int r = 0; r < Model->rowCount(); ++r)
         rows.push_back(Model->RowAt(r));
@@ -923,7 +924,7 @@ void TfmMaterialsDBSearch::ExportListCsv()
         columns.push_back(c);
         headers.push_back(S(Model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()));
     }
-    if (!WriteCsvFile(S(file), ConstructionListCsv(rows, columns, headers)))
+    if (!WriteCsvFile(S(file), ConstructionListCsv(rows, columns, headers, Dm().Translater().ManualTextLookup())))
         ShowError(this, ManualText("CsvNotWritten", "Le fichier CSV n'a pas pu être écrit :") + QLatin1Char(' ') + file);
 }
 
