@@ -26,9 +26,7 @@ void PrintMonthlyGrid(TdmVaromel& dm, const TMeteoData& d, std::string_view zero
         out << PadRight(month, 12);
         for (const TMonthlyValues* values : {&d.TeMth, &d.GH, &d.GS, &d.GE, &d.GN, &d.GW})
             out << PadLeft(FormatDec(zeroText, 1, (*values)[m]), kWidth);
-        // A dew-point temperature left a few millionths of a degree from 0 by the
-        // generator's arithmetic shows as 0, not in exponent form.
-        out << PadLeft(FormatSig(2, "0", SnapToZero(1e-4, d.HumTeMth[m])), kWidth) << PadLeft(FormatSig(2, "0", d.HumRelHum[m] * 100), kWidth)
+        out << PadLeft(FormatSig(2, "0", d.HumTeMth[m]), kWidth) << PadLeft(FormatSig(2, "0", d.HumRelHum[m] * 100), kWidth)
             << "\n";
     }
 }

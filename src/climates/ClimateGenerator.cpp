@@ -158,7 +158,11 @@ std::string GeneratorStatusText(int status)
 
 TMeteoData ConvertClimateResult(const TMonthlyClimateResult& result, bool humidityOnly, int digits)
 {
-    const auto value = [digits](const std::uint8_t* field) { return RoundToSignificant(digits, DecodeExtended(field)); };
+    // A value a few millionths from 0 (a monthly mean of 0 °C left so by the generator's
+    // arithmetic) is 0, not a number a table would show as 3.4E-6.
+    const auto value = [digits](const std::uint8_t* field) {
+        return RoundToSignificant(digits, SnapToZero(1e-4, DecodeExtended(field)));
+    };
     TMeteoData d;
     const double minimum = value(result.MinTemperature);
     d.HumTeMin = minimum;

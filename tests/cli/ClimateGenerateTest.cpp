@@ -74,8 +74,8 @@ TEST_F(ClimateGenerateTest, BernAsJson)
     EXPECT_LT(july["hum_rh"].get<double>(), 0.95);
 }
 
-// Davos's November humidity temperature comes out a few millionths from 0: the table
-// shows 0, never an exponent.
+// Davos's November mean temperature comes out of the generator a few millionths from 0:
+// the climate holds 0, and the table shows no exponent.
 TEST_F(ClimateGenerateTest, TextTableWithoutExponents)
 {
     std::string out, err;
