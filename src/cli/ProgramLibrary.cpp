@@ -22,14 +22,15 @@ void AddLibraryOptions(CLI::App& command, TLibraryOptions& o, bool developer)
 
 TMaterialFolders LibraryFolders(const TLibraryOptions& o)
 {
-    std::string custom = o.CustomFolder;
+    std::string custom = o.CustomFolder, cache;
     if (custom.empty()) {
         // The desktop program's own rule: the data location of the option files, the
-        // user's data folder by default.
+        // user's data folder by default, with the library cache the desktop keeps there.
         TDataLocations locations(SystemLocationDefaults());
         custom = locations.GetDataFolder(TDataFolderKind::CustomMaterials);
+        cache = locations.GetDataFolder(TDataFolderKind::Cache);
     }
-    return {o.MaterialsFolder.empty() ? ProgramFolder() + "MCT/" : o.MaterialsFolder, custom, {}};
+    return {o.MaterialsFolder.empty() ? ProgramFolder() + "MCT/" : o.MaterialsFolder, custom, cache};
 }
 
 std::unique_ptr<TMaterialList> LoadProgramLibrary(const TLibraryOptions& o, std::vector<std::string>& errors)

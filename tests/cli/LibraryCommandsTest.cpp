@@ -2,6 +2,8 @@
 // catalogues of tests/fixtures/matlib: materials, library check, calc with library
 // materials and stored entries.
 #include "cli/Cli.h"
+#include "app/DataLocations.h"
+#include "materials/MaterialList.h"
 #include "support/CliRun.h"
 #include "support/TempFolder.h"
 
@@ -71,6 +73,24 @@ TEST(CliMaterials, ListsAsTheSearchWindowDoes)
     EXPECT_EQ(doc[0]["lambda"], 0.40);
     EXPECT_EQ(doc[0]["year"], "2010");
     EXPECT_EQ(doc[0]["country"], "CH");
+}
+
+// The desktop program keeps the catalogues' cache in the user's cache folder; the command
+// line, which finds the user's libraries by default, reads that cache there too.
+TEST(CliLibrary, ReadsTheCacheTheDesktopKeeps)
+{
+    if (std::getenv("KIVO_USER_DATA") == nullptr)
+        GTEST_SKIP() << "needs the test's own user data folder (KIVO_USER_DATA)";
+    kivo::TDataLocations locations(kivo::SystemLocationDefaults());
+    const std::string cache = locations.GetDataFolder(kivo::TDataFolderKind::Cache);
+    std::filesystem::create_directories(cache);
+    kivo::TMaterialList desktop({kGood + "/", locations.GetDataFolder(kivo::TDataFolderKind::CustomMaterials), cache});
+    std::vector<std::string> errors;
+    desktop.LoadAll(errors);
+    const TCliRun run = RunCli({"library", "check", "--library-folder", kGood});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_NE(run.out.find("(catalogues from the cache)"), std::string::npos) << run.out;
+    std::filesystem::remove_all(cache);
 }
 
 TEST(CliLibrary, CheckListsTheLoadingErrors)
