@@ -45,7 +45,11 @@ std::string ProgramFolder()
         if (!g_programFolderOverride.empty())
             return g_programFolderOverride;
     }
-    return ExecutableFolder();
+    // The executable does not move while it runs: its link is read once (the folder is
+    // asked for per climate, list row and painted cell). A failure throws and is tried
+    // again the next time.
+    static const std::string executableFolder = ExecutableFolder();
+    return executableFolder;
 }
 
 std::string ExecutableFolder(const std::string& selfLink)
