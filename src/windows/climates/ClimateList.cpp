@@ -3,7 +3,6 @@
 #include "app/Varomel.h"
 #include "calculation/CalcOptions.h"
 #include "climates/ClimateRows.h"
-#include "climates/CountryNames.h"
 #include "climates/SearchText.h"
 #include "helpers/Files.h"
 #include "windows/climates/ClimateViews.h"
@@ -46,11 +45,6 @@ const QColor kSortColumn(247, 247, 247);
 QString NoFilterText() { return ManualText("noFilter", "(pas de filtre)"); }
 
 // The country of a climate in the interface language.
-QString CountryText(const std::string& stored)
-{
-    return Q(TCountryNames::Shipped().Name(stored, dmVaromel != nullptr ? dmVaromel->Translater().Language() : 0));
-}
-
 QString CellText(const TMeteo& c, int column)
 {
     switch (column) {

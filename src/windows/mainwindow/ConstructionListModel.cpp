@@ -296,7 +296,7 @@ QVariant TConstructionListModel::data(const QModelIndex& index, int role) const
         case ccUValue: return FormatNumber(r->UWith, 3) + (r->MethodExceeded ? QStringLiteral(" !") : QString());
         case ccCM10: return FormatNumber(r->CM10, 1);
         case ccCM3: return FormatNumber(r->CM3, 1);
-        case ccCountry: return Q(TCountryNames::Shipped().Name(r->Country, InterfaceLanguage()));
+        case ccCountry: return CountryText(r->Country);
         case ccReference: return Q(r->Reference);
         case ccCondensation:
             if (r->CondState == kCondPending)

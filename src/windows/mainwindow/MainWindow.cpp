@@ -2,7 +2,6 @@
 
 #include "app/HelpPages.h"
 #include "app/Varomel.h"
-#include "climates/CountryNames.h"
 #include "calculation/Corrections.h"
 #include "helpers/Files.h"
 #include "materials/ConstructionText.h"
@@ -63,10 +62,6 @@ namespace kivo {
 namespace {
 
 // A catalogue's country in the interface language.
-QString CountryName(const std::string& code)
-{
-    return Q(TCountryNames::Shipped().Name(code, dmVaromel != nullptr ? dmVaromel->Translater().Language() : 0));
-}
 
 constexpr const char* kFormName = "fmMaterialsDBSearch";
 // The language commands in the order the window examines them when it starts.
@@ -613,7 +608,7 @@ void TfmMaterialsDBSearch::SetFilterLists(const TConstructionRows& rows)
     // Countries by their name in the interface language, each holding its code.
     std::vector<std::pair<QString, QString>> countries;
     for (const auto& code : rows.Countries)
-        countries.emplace_back(CountryName(code), Q(code));
+        countries.emplace_back(CountryText(code), Q(code));
     std::sort(countries.begin(), countries.end(),
               [](const auto& a, const auto& b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
     Countries->clear();
@@ -1021,7 +1016,7 @@ void TfmMaterialsDBSearch::ResetFilterListItem0()
     }
     const QSignalBlocker block(Countries);
     for (int i = 1; i < Countries->count(); ++i)
-        Countries->setItemText(i, CountryName(S(Countries->itemData(i).toString())));
+        Countries->setItemText(i, CountryText(S(Countries->itemData(i).toString())));
 }
 
 void TfmMaterialsDBSearch::AfterTranslate(int /*language*/)

@@ -3,7 +3,6 @@
 #include "app/RequirementSets.h"
 #include "app/Varomel.h"
 #include "windows/options/RequirementSetsWindow.h"
-#include "climates/CountryNames.h"
 #include "windows/shared/NumericEdit.h"
 #include "windows/shared/UiText.h"
 #include "windows/shared/Widgets.h"
@@ -45,11 +44,6 @@ TNumericEdit* NewEdit(const char* name, double scale, int decimals, TNumericEdit
 }
 
 // The country of a climate in the interface language.
-QString CountryText(const std::string& stored)
-{
-    return Q(TCountryNames::Shipped().Name(stored, dmVaromel != nullptr ? dmVaromel->Translater().Language() : 0));
-}
-
 } // namespace
 
 TfmKivoOptions::TfmKivoOptions(const TCalcOptions& options, QWidget* parent) : QDialog(parent), Copy(options)

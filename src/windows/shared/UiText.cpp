@@ -1,6 +1,7 @@
 #include "windows/shared/UiText.h"
 
 #include "app/Varomel.h"
+#include "climates/CountryNames.h"
 
 #include <QLocale>
 #include <QTextDocument>
@@ -10,6 +11,11 @@ namespace kivo {
 QString DictText(std::string_view key, std::string_view frenchDefault)
 {
     return dmVaromel != nullptr ? Q(dmVaromel->GetDictText(key, frenchDefault)) : Q(frenchDefault);
+}
+
+QString CountryText(const std::string& stored)
+{
+    return Q(TCountryNames::Shipped().Name(stored, dmVaromel != nullptr ? dmVaromel->Translater().Language() : 0));
 }
 
 QString ManualText(std::string_view key, std::string_view frenchDefault)

@@ -19,6 +19,10 @@ inline std::string S(const QString& s) { return s.toStdString(); }
 QString DictText(std::string_view key, std::string_view frenchDefault);
 QString ManualText(std::string_view key, std::string_view frenchDefault);
 
+// A climate's or construction's stored country (a code, or a name in any of the four
+// languages) as the country's name in the interface language.
+QString CountryText(const std::string& stored);
+
 // A tool tip that shows a text from outside (a download, a library file) as plain text,
 // cut to a readable length: Qt renders tool tips that look like HTML as rich text, and a
 // note holding an image of 30000 x 30000 pixels would be drawn.
