@@ -2,42 +2,17 @@
 
 #include "helpers/Files.h"
 #include "helpers/Text.h"
+#include "translation/CommaText.h"
 
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace kivo {
 
 namespace {
 
 constexpr std::size_t kLanguages = 4;
-
-// The fields of one CSV line; quoted fields may hold commas and doubled quotes.
-std::vector<std::string> CsvFields(std::string_view line)
-{
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-                fields.back() += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                fields.back() += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            fields.emplace_back();
-        } else {
-            fields.back() += c;
-        }
-    }
-    return fields;
-}
 
 } // namespace
 
@@ -52,16 +27,19 @@ TCountryNames TCountryNames::Read(const std::string& path)
     } catch (...) {
         return table;
     }
+    // The header line first, then one country a line; a fault in the quoting ends the
+    // table where it is (what was read before stays).
+    TCommaReader reader(text);
+    std::vector<std::string> fields;
     bool header = true;
-    for (std::string& line : SplitText(text, '\n')) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (header || Trim(line).empty()) {
-            header = false;
-            continue;
+    while (true) {
+        try {
+            if (!reader.Next(fields))
+                break;
+        } catch (const ECommaTextError&) {
+            break;
         }
-        std::vector<std::string> fields = CsvFields(line);
-        if (fields.size() < kLanguages + 1 || Trim(fields[0]).empty())
+        if (std::exchange(header, false) || fields.size() < kLanguages + 1 || Trim(fields[0]).empty())
             continue;
         const std::string code = UpperCase(Trim(fields[0]));
         std::vector<std::string> names(fields.begin() + 1, fields.begin() + 1 + kLanguages);
