@@ -507,7 +507,7 @@ int RunCalcCommand(const TCalcCommandOptions& o, std::ostream& out, std::ostream
             [&](size_t i, TCaseOutput& made) {
                 const TCalcCase c = CalculateCase(materials, *library, cases[i], run);
                 std::optional<TRequirementCheck> check;
-                if (requirements)
+                if (requirements && !asCsv) // the batch CSV has no requirement columns
                     check = CheckCase(*requirements, c, run.Situation);
                 const TRequirementCheck* requirement = check ? &*check : nullptr;
                 made.parsed = c.parsed;
