@@ -8,6 +8,27 @@ namespace {
 
 bool IsAir(const TLayer& layer) { return layer.Material != nullptr && layer.Material->IsAirLayer(); }
 
+// The corrections name layers of the main section by index: an edit there moves them
+// with their layer (a deleted one falls back to the thickest insulating layer, -1).
+template <class NewIndex>
+void FollowCorrectionLayers(TMatSections& sections, int section, NewIndex newIndex)
+{
+    if (section != 0 || sections.empty())
+        return;
+    TUCorrections& c = sections.front().Corrections;
+    for (int* layer : {&c.AirVoidLayer, &c.FastenerLayer, &c.RoofLayer})
+        if (*layer >= 0)
+            *layer = newIndex(*layer);
+}
+void LayerInserted(TMatSections& sections, TLayerPos at)
+{
+    FollowCorrectionLayers(sections, at.Section, [&](int i) { return i >= at.Layer ? i + 1 : i; });
+}
+void LayerRemoved(TMatSections& sections, TLayerPos at)
+{
+    FollowCorrectionLayers(sections, at.Section, [&](int i) { return i == at.Layer ? -1 : i > at.Layer ? i - 1 : i; });
+}
+
 TLayer NewLayer(const TMaterial* material, double thickness)
 {
     TLayer layer;
@@ -108,6 +129,7 @@ TLayerPos InsertLayer(TMatSections& sections, TLayerPos before, const TMaterial*
         return {};
     TLayers& layers = LayersOf(sections, before.Section);
     layers.insert(layers.begin() + before.Layer, NewLayer(material, thickness));
+    LayerInserted(sections, before);
     return ApplyVentilation(sections, before);
 }
 
@@ -140,6 +162,7 @@ TLayerPos DeleteLayer(TMatSections& sections, TLayerPos pos)
         return pos;
     TLayers& layers = LayersOf(sections, pos.Section);
     layers.erase(layers.begin() + pos.Layer);
+    LayerRemoved(sections, pos);
     const int count = static_cast<int>(layers.size());
     if (count == 0)
         return {pos.Section, -1};
@@ -160,6 +183,12 @@ TLayerPos MoveLayer(TMatSections& sections, TLayerPos pos, int direction)
     else if (to >= count)
         to = 0; // the last layer outwards becomes the first
     layers.insert(layers.begin() + to, std::move(moved));
+    FollowCorrectionLayers(sections, pos.Section, [&](int i) {
+        if (i == pos.Layer)
+            return to;
+        const int shifted = i > pos.Layer ? i - 1 : i; // out at pos, in at to
+        return shifted >= to ? shifted + 1 : shifted;
+    });
     return {pos.Section, to};
 }
 
@@ -174,6 +203,10 @@ TLayerPos DropLayer(TMatSections& sections, TLayerPos dragged, TLayerPos onto, b
     const int at = onto.Layer < 0 ? 0 : onto.Layer + 1;
     target.insert(target.begin() + at, copy);
     TLayerPos result{onto.Section, at};
+    // A layer moved within the main section keeps the corrections that name it.
+    const bool follows = move && dragged.Section == 0 && onto.Section == 0;
+    const TUCorrections before = sections.front().Corrections;
+    LayerInserted(sections, result);
     if (move) {
         // The original sits one place further down when the copy went in before it.
         TLayerPos original = dragged;
@@ -181,8 +214,16 @@ TLayerPos DropLayer(TMatSections& sections, TLayerPos dragged, TLayerPos onto, b
             ++original.Layer;
         TLayers& source = LayersOf(sections, original.Section);
         source.erase(source.begin() + original.Layer);
+        LayerRemoved(sections, original);
         if (original.Section == result.Section && original.Layer < result.Layer)
             --result.Layer;
+    }
+    if (follows) {
+        TUCorrections& c = sections.front().Corrections;
+        for (auto [now, was] : {std::pair{&c.AirVoidLayer, before.AirVoidLayer}, std::pair{&c.FastenerLayer, before.FastenerLayer},
+                                std::pair{&c.RoofLayer, before.RoofLayer}})
+            if (was == dragged.Layer)
+                *now = result.Layer;
     }
     return result;
 }

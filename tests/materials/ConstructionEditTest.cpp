@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace kivo {
 namespace {
 
@@ -21,6 +23,39 @@ protected:
     const TMaterial* M(std::string_view id) const { return table.Find(id); }
     TMaterialTable table;
 };
+
+// The corrections name a layer of the main section by index: inserting, deleting, moving
+// and dropping layers keeps them on their layer (the insulation here), or -1 when it goes.
+TEST_F(ConstructionEdit, CorrectionsFollowTheirLayer)
+{
+    const struct {
+        const char* edit;
+        std::function<void(TMatSections&)> apply;
+        int expected; // the fastener layer after the edit
+    } cases[] = {
+        {"insert before", [&](TMatSections& s) { InsertLayer(s, {0, 0}, M("PLA"), 0.01); }, 2},
+        {"insert after", [&](TMatSections& s) { InsertLayer(s, {0, 2}, M("PLA"), 0.01); }, 1},
+        {"insert in another section", [&](TMatSections& s) { InsertLayer(s, {1, 0}, M("PLA"), 0.01); }, 1},
+        {"delete before", [&](TMatSections& s) { DeleteLayer(s, {0, 0}); }, 0},
+        {"delete it", [&](TMatSections& s) { DeleteLayer(s, {0, 1}); }, -1},
+        {"move it inwards", [&](TMatSections& s) { MoveLayer(s, {0, 1}, -1); }, 0},
+        {"move the first outwards", [&](TMatSections& s) { MoveLayer(s, {0, 0}, 1); }, 0},
+        {"drop it after the last", [&](TMatSections& s) { DropLayer(s, {0, 1}, {0, 2}, true); }, 2},
+        {"drop a copy of the first after the last", [&](TMatSections& s) { DropLayer(s, {0, 0}, {0, 2}, false); }, 1},
+        {"drop the first after the last", [&](TMatSections& s) { DropLayer(s, {0, 0}, {0, 2}, true); }, 0},
+        {"drop it into another section", [&](TMatSections& s) { DropLayer(s, {0, 1}, {1, 0}, true); }, -1},
+    };
+    for (const auto& c : cases) {
+        TMatSections s = Parse("001[1;0:0.0125@GYP;0.16@INS;0.2@CON;][0.2;0:0.0125@GYP;0.16@WOO;]");
+        s[0].Corrections.FastenerCount = 4;
+        s[0].Corrections.FastenerLayer = 1;
+        c.apply(s);
+        EXPECT_EQ(s[0].Corrections.FastenerLayer, c.expected) << c.edit;
+        if (c.expected >= 0) {
+            EXPECT_EQ(s[0].Layers[static_cast<size_t>(c.expected)].Material, M("INS")) << c.edit;
+        }
+    }
+}
 
 TEST_F(ConstructionEdit, AddInsertChangeAndDeleteLayers)
 {
