@@ -104,7 +104,8 @@ void ComputeCondensationRow(TMatDBRec& row, const TMaterialList& library, const 
     std::vector<TGlaserSection> runs(construction.Sections.size());
     std::vector<double> proportions;
     for (std::size_t i = 0; i < construction.Sections.size(); ++i) {
-        RunGlaser(construction.Sections[i], options.envag, options.envtype, options.norm, conditions, runs[i]);
+        RunGlaser(construction.Sections[i], options.envag, ElementTypeForUsage(options, row.UsageFlags), options.norm,
+                  conditions, runs[i]);
         proportions.push_back(construction.Sections[i].Proportion);
         if (!GlaserCalculable(runs[i].Flags))
             continue;

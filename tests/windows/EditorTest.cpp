@@ -154,6 +154,32 @@ private slots:
         SetMessageAnswerer({});
     }
 
+    // With the options' "by usage", a construction used only as a roof is calculated as a
+    // roof (Rsi 0.10), as the list and the report calculate it; ticking it as a wall
+    // instead calculates it as a wall, and undo brings the roof back.
+    void calculatesAsItsUsagesSay()
+    {
+        TCalcOptions options = Dm->CalcOptions();
+        options.ElementByUsage = true;
+        options.envtype = 3; // wall
+        TMaterialEditInfo info;
+        info.Name = "Toit";
+        info.UsageFlags = 2; // roof
+        QVERIFY(TextToSections(Dm->Materials().Lookup(), WallText(), info.Sections));
+        Editor = std::make_unique<TfmEditMaterials>();
+        Editor->Install(options, info);
+        Editor->show();
+        QVERIFY(QTest::qWaitForWindowExposed(Editor.get()));
+        QCOMPARE(Editor->UResult().Rsi, 0.10);
+        Find<QCheckBox>("ch__UseWall")->setChecked(true);
+        Find<QCheckBox>("ch__UseRoof")->setChecked(false);
+        QCOMPARE(Editor->UResult().Rsi, 0.13);
+        QCOMPARE(Editor->UResult().U, CoreU()); // the options' wall
+        Trigger("ac__Undo");
+        Trigger("ac__Undo");
+        QCOMPARE(Editor->UResult().Rsi, 0.10);
+    }
+
     void composesAThreeLayerWallFromTheChooser()
     {
         Open("");

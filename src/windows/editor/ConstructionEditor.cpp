@@ -1029,6 +1029,7 @@ void TfmEditMaterials::Restore(const TEditState& state)
     Refocusing = true;
     SetFocused(State.Focus);
     Refocusing = false;
+    ShowOptionsLabel(); // by usage, the usages decide the element calculated
     Recalculate(false);
     FocusChanged();
 }
@@ -1088,7 +1089,7 @@ void TfmEditMaterials::Recalculate(bool redrawOnly)
     Calculated = TConstruction(State.Sections);
     if (!redrawOnly) {
         Result = {};
-        ResultFlags = CalcUValue(Calculated, WorkOptions.envag, WorkOptions.envtype, WorkOptions.norm, Result);
+        ResultFlags = CalcUValue(Calculated, WorkOptions.envag, CalcElement(), WorkOptions.norm, Result);
         RsiLabel->setText(FormatGeneral(Result.Rsi));
         RseLabel->setText(FormatGeneral(Result.Rse));
         UValueEdit->SetValue(Result.U);
@@ -1169,7 +1170,7 @@ bool TfmEditMaterials::RunCondensation()
         CopySections({State.Sections[static_cast<std::size_t>(focus.Section)]}, one);
         section = one.front();
     }
-    RunGlaser(section, WorkOptions.envag, WorkOptions.envtype, WorkOptions.norm, MonthlyConditions(WorkOptions),
+    RunGlaser(section, WorkOptions.envag, CalcElement(), WorkOptions.norm, MonthlyConditions(WorkOptions),
               GlaserResult);
     if ((GlaserResult.Flags & kNoCondensationRun) != 0)
         return false;
@@ -1258,7 +1259,7 @@ void TfmEditMaterials::RunSurfaceStudy()
     std::vector<double> proportions;
     const TMonthlyConditions conditions = MonthlyConditions(WorkOptions);
     for (std::size_t i = 0; i < all.size(); ++i) {
-        RunGlaser(all[i], WorkOptions.envag, WorkOptions.envtype, WorkOptions.norm, conditions, runs[i]);
+        RunGlaser(all[i], WorkOptions.envag, CalcElement(), WorkOptions.norm, conditions, runs[i]);
         proportions.push_back(all[i].Proportion);
     }
     SurfaceResult = SurfaceRequirements(conditions, kSurfaceRsi);
@@ -1416,11 +1417,17 @@ void TfmEditMaterials::UpdateCommands()
     acDeleteSection->setEnabled(section && !layer && pos.Section > 0);
 }
 
+int TfmEditMaterials::CalcElement() const
+{
+    // As the list and the reports calculate it: by its usages when the options say so.
+    return ElementTypeForUsage(WorkOptions, State.Kinds);
+}
+
 void TfmEditMaterials::ShowOptionsLabel()
 {
     if (Dm() == nullptr)
         return;
-    CalcOptsLabel->setText(Q(ElementTypeText(WorkOptions.envtype, Dm()->ManualTextLookup())) + QLatin1Char('\n') +
+    CalcOptsLabel->setText(Q(ElementTypeText(CalcElement(), Dm()->ManualTextLookup())) + QLatin1Char('\n') +
                            Q(SituationText(WorkOptions.envag, -1, Dm()->Translater().DictTextLookup())));
     NormLabel->setText(WorkOptions.norm == 1 ? QStringLiteral("SIA 180") : QStringLiteral("EN ISO 6946"));
 }

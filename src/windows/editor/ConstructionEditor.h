@@ -165,6 +165,8 @@ private:
     void ChangeText(const QString& caption, const std::string& name, std::uint8_t kinds, int mergeId);
     void RebuildTree();
     void Recalculate(bool redrawOnly);
+    // The element type calculated: the construction's usages' (options by usage), else the options'.
+    int CalcElement() const;
     // Checks U against the options' requirement set and shows the verdict.
     void ShowRequirement();
     // ChooseMaterial that recalculates when a material was changed in a cancelled choice.
